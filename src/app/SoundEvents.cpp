@@ -1,0 +1,61 @@
+#include "app/SoundEvents.h"
+
+#include "app/CSoundPlayer.h"
+#include "settings/CSettingsKey.h"
+#include "settings/SettingsPaths.h"
+
+#include <QFile>
+
+const std::array<SoundEventEntry, 9>& SoundEventTable() {
+    static const std::array<SoundEventEntry, 9> table = {{
+        {SoundEvent::ConnectSuccess, QByteArrayLiteral("Connection Successful")},
+        {SoundEvent::ConnectFailed, QByteArrayLiteral("Connection Failed")},
+        {SoundEvent::ConnectionRefused, QByteArrayLiteral("Connection Refused")},
+        {SoundEvent::IncomingCall, QByteArrayLiteral("Incoming Call")},
+        {SoundEvent::ConnectionClosed, QByteArrayLiteral("Connection Closed")},
+        {SoundEvent::IncomingFile, QByteArrayLiteral("Incoming File")},
+        {SoundEvent::TransferComplete, QByteArrayLiteral("Transfer Complete")},
+        {SoundEvent::TransferFailed, QByteArrayLiteral("Transfer Failed")},
+        {SoundEvent::StillThere, QByteArrayLiteral("Are You Still There?")},
+    }};
+    return table;
+}
+
+CSoundEvents::CSoundEvents(CSettingsStore& store, CSoundPlayer& player)
+    : store(store), player(player) {}
+
+void CSoundEvents::SetUpFirstRun() {
+    CSettingsKey scheme(store);
+    if (scheme.Open(SettingsRoot::CurrentUser, kSoundSchemeKey, false)) {
+        return;
+    }
+    // Creating the first event's key creates the scheme key too; its own default value stays
+    // unset. Failures are ignored: with the scheme key missing, the next start tries again.
+    for (const SoundEventEntry& entry : SoundEventTable()) {
+        EnterEvent(entry);
+    }
+}
+
+void CSoundEvents::EnterEvent(const SoundEventEntry& entry) {
+    CSettingsKey key(store);
+    if (key.Open(SettingsRoot::CurrentUser, soundEventKey(entry.event), true)) {
+        key.WriteText(kValueDefault, entry.label);
+        key.Close();
+    }
+    if (key.Open(SettingsRoot::CurrentUser, eventLabelKey(entry.event), true)) {
+        key.WriteText(kValueDefault, entry.label);
+        key.Close();
+    }
+}
+
+void CSoundEvents::PlayEventSound(const QString& eventName) {
+    CSettingsKey current(store);
+    if (!current.Open(SettingsRoot::CurrentUser, soundEventCurrentKey(eventName), false)) {
+        return;
+    }
+    // The path is stored as the local 8-bit bytes of a file name. It goes to the player as it
+    // is, even when empty; the player turns an empty or unplayable path into silence.
+    const QByteArray path = current.ReadText(kValueDefault, QByteArray());
+    current.Close();
+    player.play(QFile::decodeName(path));
+}

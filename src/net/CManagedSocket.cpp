@@ -1,0 +1,686 @@
+#include "net/CManagedSocket.h"
+
+#include "app/RegisteredMessage.h"
+#include "net/CSocketManager.h"
+#include "net/SocketEvents.h"
+#include "net/WinsockError.h"
+#include "net/WireFormat.h"
+
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<SocketId> nextSocketId{1};
+
+constexpr int kListenBacklog = 5;
+constexpr int kAcceptRetryMs = 1000; // after running out of descriptors, try accepting again
+
+int lastError() {
+    return WinsockError::fromErrno(errno);
+}
+
+sockaddr_in toSockaddr(const QHostAddress& address, quint16 port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(address.isNull() ? INADDR_ANY : address.toIPv4Address());
+    return sa;
+}
+
+// True once the peer has shut down its sending side, even while some of its data is unread.
+bool peerFinishedSending(int descriptor) {
+    pollfd entry{descriptor, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
+
+void setReceiveLowWater(int descriptor, int bytes) {
+    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
+
+} // namespace
+
+// Holds the descriptor open for the length of one operation (see descriptorMutex).
+class CManagedSocket::DescriptorUse {
+public:
+    explicit DescriptorUse(CManagedSocket& socket) : owner(socket) {
+        std::lock_guard<std::mutex> lock(owner.descriptorMutex);
+        if (owner.descriptor < 0 || owner.closeDeferred)
+            return;
+        if (!owner.onOwnerThread() && owner.wakeDescriptor < 0)
+            owner.wakeDescriptor = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        ++owner.descriptorUsers;
+        fd = owner.descriptor;
+    }
+    ~DescriptorUse() {
+        if (fd < 0)
+            return;
+        std::lock_guard<std::mutex> lock(owner.descriptorMutex);
+        if (--owner.descriptorUsers == 0 && owner.closeDeferred) {
+            ::close(owner.descriptor);
+            owner.descriptor = -1;
+            owner.closeDeferred = false;
+        }
+    }
+    DescriptorUse(const DescriptorUse&) = delete;
+    DescriptorUse& operator=(const DescriptorUse&) = delete;
+
+    int get() const { return fd; }
+    explicit operator bool() const { return fd >= 0; }
+
+private:
+    CManagedSocket& owner;
+    int fd = -1;
+};
+
+CManagedSocket::CManagedSocket(CSocketManager& owner, QObject* eventWindow, QObject* clientWindow)
+    : QObject(&owner), manager(owner), socketId(nextSocketId.fetch_add(1)),
+      clientTarget(clientWindow), eventTarget(eventWindow) {}
+
+CManagedSocket::~CManagedSocket() {
+    deleteNotifiers();
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (wakeDescriptor >= 0)
+        ::close(wakeDescriptor);
+}
+
+bool CManagedSocket::onOwnerThread() const {
+    return QThread::currentThread() == thread();
+}
+
+// ---- creation -------------------------------------------------------------------------------
+
+int CManagedSocket::listenOn(const QHostAddress& address, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return lastError();
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in sa = toSockaddr(address, port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(fd, kListenBacklog) != 0) {
+        const int error = lastError();
+        ::close(fd);
+        return error;
+    }
+    descriptor = fd;
+    socketKind = kSocketListening;
+    createNotifiers(fd);
+    updateReadWatch();
+    return WinsockError::None;
+}
+
+int CManagedSocket::connectTo(const QHostAddress& address, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return lastError();
+    const QHostAddress bindAddress = manager.bindAddress();
+    if (!bindAddress.isNull()) {
+        const sockaddr_in local = toSockaddr(bindAddress, 0);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+            const int error = lastError();
+            ::close(fd);
+            return error;
+        }
+    }
+    const sockaddr_in sa = toSockaddr(address, port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 &&
+        errno != EINPROGRESS) {
+        const int error = lastError();
+        ::close(fd);
+        return error;
+    }
+    // Even a connect that completed at once is reported through the write watch, so that
+    // ORV_SM_CONNECTED is always posted after CreateSocket has returned.
+    descriptor = fd;
+    connecting = true;
+    createNotifiers(fd);
+    updateWriteWatch();
+    updateReadWatch();
+    return WinsockError::None;
+}
+
+void CManagedSocket::connectToHost(const QString& host, quint16 port,
+                                   const QHostAddress& fallback) {
+    connecting = true; // no descriptor yet: nothing to read until the connect completes
+    QHostInfo::lookupHost(host, this, [this, port, fallback](const QHostInfo& info) {
+        if (kind() != kSocketConnection || !connecting)
+            return; // closed while the name was being looked up
+        QHostAddress address = fallback;
+        for (const QHostAddress& candidate : info.addresses()) {
+            if (candidate.protocol() == QAbstractSocket::IPv4Protocol) {
+                address = candidate;
+                break;
+            }
+        }
+        const int error =
+            address.isNull() ? int(WinsockError::InvalidArgument) : connectTo(address, port);
+        if (error != WinsockError::None) {
+            connecting = false;
+            manager.reportLateCreationFailure(*this, error);
+        }
+    });
+}
+
+void CManagedSocket::adoptAccepted(int fd) {
+    descriptor = fd;
+    socketKind = kSocketConnection;
+    createNotifiers(fd);
+    updateReadWatch();
+}
+
+void CManagedSocket::createNotifiers(int fd) {
+    readNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    readNotifier->setEnabled(false);
+    connect(readNotifier, &QSocketNotifier::activated, this, &CManagedSocket::onReadable);
+    writeNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    writeNotifier->setEnabled(false);
+    connect(writeNotifier, &QSocketNotifier::activated, this, &CManagedSocket::onWritable);
+}
+
+void CManagedSocket::deleteNotifiers() {
+    delete readNotifier;
+    readNotifier = nullptr;
+    delete writeNotifier;
+    writeNotifier = nullptr;
+    if (acceptRetryTimer) {
+        killTimer(acceptRetryTimer);
+        acceptRetryTimer = 0;
+    }
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+void CManagedSocket::closeConnection() {
+    if (kind() == kSocketClosed)
+        return;
+    eventTarget = nullptr;
+    clientTarget = nullptr;
+    connecting = false;
+    deleteNotifiers();
+    socketKind = kSocketClosed;
+    std::lock_guard<std::mutex> lock(descriptorMutex);
+    cancelFlag = true;
+    if (wakeDescriptor >= 0)
+        ::eventfd_write(wakeDescriptor, 1);
+    if (descriptor < 0)
+        return;
+    ::shutdown(descriptor, SHUT_RDWR); // wakes a worker blocked on it
+    if (descriptorUsers > 0) {
+        closeDeferred = true;
+    } else {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+void CManagedSocket::Cancel() {
+    std::lock_guard<std::mutex> lock(descriptorMutex);
+    cancelFlag = true;
+    if (wakeDescriptor >= 0)
+        ::eventfd_write(wakeDescriptor, 1);
+}
+
+bool CManagedSocket::consumeCancel() {
+    if (!cancelFlag.exchange(false))
+        return false;
+    std::lock_guard<std::mutex> lock(descriptorMutex);
+    if (wakeDescriptor >= 0) {
+        eventfd_t ignored;
+        ::eventfd_read(wakeDescriptor, &ignored);
+    }
+    return true;
+}
+
+void CManagedSocket::Abort() {
+    if (kind() != kSocketConnection)
+        return;
+    reportEndOfStream(WinsockError::ConnectionAborted);
+    std::lock_guard<std::mutex> lock(descriptorMutex);
+    if (descriptor >= 0)
+        ::shutdown(descriptor, SHUT_RDWR);
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void CManagedSocket::post(QEvent::Type type, int code, SocketId about) {
+    if (probe || !eventTarget)
+        return;
+    PostRegisteredMessage(eventTarget, type, code, about);
+}
+
+void CManagedSocket::postFromAnyThread(QEvent::Type type, int code) {
+    if (onOwnerThread()) {
+        post(type, code, socketId);
+        return;
+    }
+    // The event window belongs to the user-interface thread: hand the event over there.
+    QMetaObject::invokeMethod(
+        this, [this, type, code] { post(type, code, socketId); }, Qt::QueuedConnection);
+}
+
+void CManagedSocket::reportEndOfStream(int code) {
+    if (onOwnerThread())
+        onEndOfStream(code);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, code] { onEndOfStream(code); }, Qt::QueuedConnection);
+}
+
+void CManagedSocket::onEndOfStream(int code) {
+    if (endOfStreamReported || kind() != kSocketConnection)
+        return;
+    endOfStreamReported = true;
+    updateReadWatch();
+    if (probe)
+        manager.closeProbeSocket(*this);
+    post(ORV_SM_CLOSED, code, socketId);
+}
+
+bool CManagedSocket::event(QEvent* e) {
+    if (e->type() == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == acceptRetryTimer) {
+        killTimer(acceptRetryTimer);
+        acceptRetryTimer = 0;
+        updateReadWatch();
+        return true;
+    }
+    return QObject::event(e);
+}
+
+// ---- readiness ------------------------------------------------------------------------------
+
+void CManagedSocket::updateReadWatch() {
+    if (!readNotifier)
+        return;
+    bool watch = false;
+    if (kind() == kSocketListening)
+        watch = acceptRetryTimer == 0;
+    else if (kind() == kSocketConnection && !connecting && !endOfStreamReported)
+        watch = probe || !mayHoldUnreadData;
+    readNotifier->setEnabled(watch);
+}
+
+void CManagedSocket::updateWriteWatch() {
+    if (writeNotifier)
+        writeNotifier->setEnabled(connecting);
+}
+
+void CManagedSocket::onReadable() {
+    // One-shot: whoever needs the next notice turns the watch on again.
+    readNotifier->setEnabled(false);
+    if (kind() == kSocketListening) {
+        acceptPending();
+        updateReadWatch();
+        return;
+    }
+    if (kind() != kSocketConnection)
+        return;
+    DescriptorUse use(*this);
+    if (!use)
+        return;
+    if (probe) {
+        // The probe connections carry nothing of interest: throw away what comes.
+        char scratch[kDefaultBufferSize];
+        const ssize_t n = ::recv(use.get(), scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            onEndOfStream(n == 0 ? 0 : lastError());
+        updateReadWatch();
+        return;
+    }
+    int error = 0;
+    const int peeked = peekOne(use.get(), &error);
+    if (peeked > 0) {
+        mayHoldUnreadData = true;
+        if (!isDataReadyPending) {
+            isDataReadyPending = true;
+            post(ORV_SM_DATAREADY, 0, socketId);
+        }
+    } else if (peeked == 0) {
+        onEndOfStream(0);
+    } else if (error != WinsockError::WouldBlock) {
+        if (WinsockError::endsConnection(error))
+            onEndOfStream(error);
+        else
+            post(ORV_SM_ERROR, error, socketId);
+    }
+    updateReadWatch();
+}
+
+void CManagedSocket::onWritable() {
+    writeNotifier->setEnabled(false);
+    if (!connecting)
+        return; // a waiting send retries on its own
+    int error = 0;
+    socklen_t length = sizeof error;
+    {
+        DescriptorUse use(*this);
+        if (!use)
+            return;
+        if (::getsockopt(use.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            error = errno;
+    }
+    finishConnect(WinsockError::fromErrno(error));
+}
+
+void CManagedSocket::finishConnect(int error) {
+    connecting = false;
+    updateWriteWatch();
+    if (error != WinsockError::None) {
+        endOfStreamReported = true; // a failed connect must never wake the read watch
+        updateReadWatch();
+        post(ORV_SM_NOTCONNECTED, error, socketId);
+        return;
+    }
+    updateReadWatch();
+    if (probe) {
+        manager.probeConnected(*this);
+        return;
+    }
+    post(ORV_SM_CONNECTED, 0, socketId);
+}
+
+void CManagedSocket::acceptPending() {
+    DescriptorUse use(*this);
+    if (!use)
+        return;
+    for (;;) {
+        const int fd = ::accept4(use.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            manager.acceptConnection(*this, fd);
+            if (kind() != kSocketListening)
+                return; // closed by a handler of the accepted connection
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return;
+        // Out of descriptors or memory: the connection stays queued, so the watch would fire
+        // again at once. Report it and look again a little later instead.
+        post(ORV_SM_ERROR, lastError(), socketId);
+        acceptRetryTimer = startTimer(kAcceptRetryMs);
+        return;
+    }
+}
+
+int CManagedSocket::peekOne(int fd, int* error) {
+    char byte;
+    for (;;) {
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno != EINTR) {
+            *error = lastError();
+            return -1;
+        }
+    }
+}
+
+// After a read on the user-interface thread: while a data-ready notice is out, watch the socket
+// only if nothing is left unread, so that the peer's close is still seen.
+void CManagedSocket::afterUserInterfaceRead(int fd) {
+    if (!onOwnerThread() || kind() != kSocketConnection)
+        return;
+    if (isDataReadyPending && !endOfStreamReported) {
+        int error = 0;
+        const int peeked = peekOne(fd, &error);
+        mayHoldUnreadData = peeked > 0;
+        if (peeked == 0)
+            onEndOfStream(0);
+    } else {
+        mayHoldUnreadData = false;
+    }
+    updateReadWatch();
+}
+
+// ---- waiting --------------------------------------------------------------------------------
+
+CManagedSocket::WaitResult CManagedSocket::waitFor(IoWait what, const QDeadlineTimer& deadline,
+                                                   int fd) {
+    if (consumeCancel())
+        return WaitResult::Cancelled;
+    if (deadline.hasExpired())
+        return WaitResult::TimedOut;
+    const WaitResult result =
+        onOwnerThread() ? waitOnEventLoop(what, deadline) : waitInPoll(what, deadline, fd);
+    if (result == WaitResult::Retry && consumeCancel())
+        return WaitResult::Cancelled;
+    if (result == WaitResult::Retry && deadline.hasExpired())
+        return WaitResult::TimedOut;
+    return result;
+}
+
+// Blocks in the event loop until some event has been handled: the socket's own readiness, the
+// deadline's timer, or anything else the user does meanwhile. Never spins: a readiness watch
+// turned on here is one-shot (onReadable and onWritable turn it off), so a socket that stays
+// readable while a nested handler runs wakes the loop once, not again and again.
+CManagedSocket::WaitResult CManagedSocket::waitOnEventLoop(IoWait what,
+                                                           const QDeadlineTimer& deadline) {
+    QSocketNotifier* watch = what == IoWait::Readable   ? readNotifier
+                             : what == IoWait::Writable ? writeNotifier
+                                                        : nullptr;
+    if (watch)
+        watch->setEnabled(true);
+    QTimer deadlineTimer;
+    if (!deadline.isForever()) {
+        deadlineTimer.setSingleShot(true);
+        deadlineTimer.setTimerType(Qt::PreciseTimer);
+        deadlineTimer.start(std::max<qint64>(1, deadline.remainingTime()));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Back to what the socket's state wants; the next pass turns the watch on again if needed.
+    updateReadWatch();
+    updateWriteWatch();
+    return WaitResult::Retry;
+}
+
+CManagedSocket::WaitResult CManagedSocket::waitInPoll(IoWait what, const QDeadlineTimer& deadline,
+                                                      int fd) {
+    pollfd fds[2] = {};
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(descriptorMutex);
+        fds[count++] = {wakeDescriptor, POLLIN, 0};
+    }
+    if (what != IoWait::DeadlineOnly)
+        fds[count++] = {fd, short(what == IoWait::Writable ? POLLOUT : POLLIN), 0};
+    const int timeout =
+        deadline.isForever() ? -1 : int(std::max<qint64>(0, deadline.remainingTime()));
+    ::poll(fds, count, timeout);
+    return WaitResult::Retry;
+}
+
+// ---- queries -------------------------------------------------------------------------------
+
+quint16 CManagedSocket::localPort() {
+    DescriptorUse use(*this);
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (!use || ::getsockname(use.get(), reinterpret_cast<sockaddr*>(&sa), &length) != 0)
+        return 0;
+    return ntohs(sa.sin_port);
+}
+
+int CManagedSocket::bytesAvailable() {
+    DescriptorUse use(*this);
+    int available = 0;
+    if (!use || ::ioctl(use.get(), FIONREAD, &available) != 0)
+        return 0;
+    return available;
+}
+
+// ---- blocking operations ---------------------------------------------------------------------
+
+bool CManagedSocket::HasData() {
+    DescriptorUse use(*this);
+    if (!use)
+        return false;
+    int error = 0;
+    const int peeked = peekOne(use.get(), &error);
+    if (peeked > 0)
+        return true;
+    if (peeked < 0 && error != WinsockError::WouldBlock)
+        postFromAnyThread(ORV_SM_ERROR, error);
+    return false;
+}
+
+int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
+    DescriptorUse use(*this);
+    if (!use || count < 1)
+        return 0;
+    const int fd = use.get();
+    int total = 0;
+    while (total < count) {
+        const int want = std::min(readChunkSize, count - total);
+        const ssize_t n = ::recv(fd, buffer + total, static_cast<size_t>(want), MSG_DONTWAIT);
+        if (n > 0) {
+            total += static_cast<int>(n);
+            continue;
+        }
+        if (n == 0) {
+            reportEndOfStream(0); // the peer has closed: nothing more can come
+            break;
+        }
+        const int error = lastError();
+        if (error == WinsockError::Interrupted)
+            continue;
+        if (error != WinsockError::WouldBlock) {
+            postFromAnyThread(ORV_SM_ERROR, error);
+            if (WinsockError::endsConnection(error))
+                reportEndOfStream(error);
+            break;
+        }
+        if (!wait || waitFor(IoWait::Readable, QDeadlineTimer(QDeadlineTimer::Forever), fd) !=
+                         WaitResult::Retry)
+            break;
+    }
+    afterUserInterfaceRead(fd);
+    return total;
+}
+
+int CManagedSocket::SendAll(const char* bytes, int count) {
+    DescriptorUse use(*this);
+    int sent = 0;
+    while (sent < count) {
+        if (!use || consumeCancel())
+            return sent;
+        const ssize_t n = ::send(use.get(), bytes + sent, static_cast<size_t>(count - sent),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<int>(n);
+            continue;
+        }
+        const int error = lastError();
+        if (error == WinsockError::Interrupted)
+            continue;
+        if (error != WinsockError::WouldBlock) {
+            postFromAnyThread(ORV_SM_ERROR, error);
+            break;
+        }
+        if (waitFor(IoWait::Writable, QDeadlineTimer(QDeadlineTimer::Forever), use.get()) !=
+            WaitResult::Retry)
+            return sent;
+    }
+    consumeCancel();
+    return sent;
+}
+
+bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds timeout) {
+    if (tag.isEmpty())
+        return true;
+    if (timeout.count() < 0)
+        return false;
+    DescriptorUse use(*this);
+    if (!use)
+        return false;
+    const int fd = use.get();
+    const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
+    QByteArray window(readChunkSize, '\0');
+    bool found = false;
+    bool lowWaterRaised = false;
+    while (!found && !deadline.hasExpired()) {
+        const ssize_t n = ::recv(fd, window.data(), window.size(), MSG_PEEK | MSG_DONTWAIT);
+        IoWait next = IoWait::Readable;
+        if (n > 0) {
+            const WireFormat::TagScan scan =
+                WireFormat::scanForTag(window.left(static_cast<int>(n)), tag, readChunkSize);
+            if (scan.bytesToDiscard > 0)
+                ::recv(fd, window.data(), static_cast<size_t>(scan.bytesToDiscard), MSG_DONTWAIT);
+            found = scan.found;
+            if (found || scan.bytesToDiscard > 0)
+                continue;
+            if (scan.stuck) {
+                next = IoWait::DeadlineOnly;
+            } else if (peerFinishedSending(fd)) {
+                break; // what is left can never grow into the tag
+            } else {
+                // Wake only when more than what was already searched has arrived.
+                setReceiveLowWater(fd, static_cast<int>(n) + 1);
+                lowWaterRaised = true;
+            }
+        } else if (n == 0) {
+            reportEndOfStream(0); // closed by the peer: the tag can never come
+            break;
+        } else {
+            const int error = lastError();
+            if (error == WinsockError::Interrupted)
+                continue;
+            if (error != WinsockError::WouldBlock) {
+                postFromAnyThread(ORV_SM_ERROR, error);
+                if (WinsockError::endsConnection(error))
+                    reportEndOfStream(error);
+                break;
+            }
+        }
+        if (waitFor(next, deadline, fd) != WaitResult::Retry)
+            break;
+    }
+    if (lowWaterRaised)
+        setReceiveLowWater(fd, 1);
+    afterUserInterfaceRead(fd);
+    return found;
+}
+
+bool CManagedSocket::FindRemoteAddress() {
+    if (kind() != kSocketConnection)
+        return false;
+    DescriptorUse use(*this);
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (!use || ::getpeername(use.get(), reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+        postFromAnyThread(ORV_SM_ERROR, use ? lastError() : int(WinsockError::NotASocket));
+        return false;
+    }
+    remoteAddress = QHostAddress(ntohl(sa.sin_addr.s_addr)).toString();
+    post(ORV_SM_GETREMOTEINFO, 0, kNoSocket);
+    return true;
+}
+
+void CManagedSocket::Rearm() {
+    isDataReadyPending = false;
+    if (kind() != kSocketConnection || endOfStreamReported || connecting)
+        return;
+    if (HasData()) {
+        isDataReadyPending = true;
+        mayHoldUnreadData = true;
+        post(ORV_SM_DATAREADY, 0, socketId);
+    } else {
+        mayHoldUnreadData = false;
+    }
+    updateReadWatch();
+}

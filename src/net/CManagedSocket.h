@@ -1,0 +1,157 @@
+#pragma once
+
+#include "net/SocketId.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+class CSocketManager;
+class QSocketNotifier;
+
+// One TCP endpoint, listening or connected, on a non-blocking system socket. It turns readiness
+// into Kiv's socket events (SocketEvents.h), posted to its event window, and offers the blocking
+// reads, sends and tag waits that every protocol uses. On the user-interface thread those waits
+// keep the interface alive by handling events while they block; on a worker thread they block in
+// poll(). Either way a cancel or a close ends them at once.
+//
+// Sockets are created, looked up, closed and deleted only through their CSocketManager.
+class CManagedSocket : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultBufferSize = 1024;
+
+    ~CManagedSocket() override;
+
+    SocketId id() const { return socketId; }
+
+    int kind() const { return socketKind.load(); }
+    bool broadcastMember() const { return isBroadcastMember.load(); }
+    void setBroadcastMember(bool member) { isBroadcastMember = member; }
+    bool dataReadyPending() const { return isDataReadyPending; }
+    QObject* eventWindow() const { return eventTarget; }
+    void setEventWindow(QObject* window) { eventTarget = window; }
+    QObject* clientWindow() const { return clientTarget; }
+    void setClientWindow(QObject* window) { clientTarget = window; }
+    bool cancelRequested() const { return cancelFlag.load(); }
+    bool peerAddressKnown() const { return isPeerAddressKnown; }
+    void setPeerAddressKnown(bool known) { isPeerAddressKnown = known; }
+    int bufferSize() const { return readChunkSize; }
+    int callState() const { return protocolState; }
+    void setCallState(int state) { protocolState = state; }
+    QByteArray peerName() const { return remoteUserName; }
+    void setPeerName(const QByteArray& name) { remoteUserName = name; }
+    QString peerAddress() const { return remoteAddress; }
+    // The local port, and the count of bytes received and not yet read (0 when closed).
+    quint16 localPort();
+    int bytesAvailable();
+
+    // Whether at least one byte waits to be read.
+    bool HasData();
+    // Reads until `count` bytes have come into `buffer` (or, without `wait`, until nothing more is
+    // available), the connection ends, or a cancel arrives. Returns the number of bytes read.
+    int ReceiveExact(char* buffer, int count, bool wait);
+    // Sends all `count` bytes, waiting while the connection is full. Returns the number sent.
+    int SendAll(const char* bytes, int count);
+    // Discards stream bytes up to and including the first occurrence of `tag`. A zero byte ahead
+    // of the tag hides it; the wait then ends only by its time-out.
+    bool WaitForTag(const QByteArray& tag, std::chrono::milliseconds timeout);
+    // Fills peerAddress() and posts ORV_SM_GETREMOTEINFO.
+    bool FindRemoteAddress();
+    // Ends the pending data-ready notice; data already waiting is announced again at once.
+    void Rearm();
+    // Makes the blocking operation under way (or the next one) give up.
+    void Cancel();
+    // Ends a connection whose peer broke the protocol: reports ORV_SM_CLOSED with
+    // ConnectionAborted and shuts the connection down, so every read from now on returns at once.
+    void Abort();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    friend class CSocketManager;
+    enum class IoWait { Readable, Writable, DeadlineOnly };
+    enum class WaitResult { Retry, Cancelled, TimedOut };
+    class DescriptorUse;
+
+    CManagedSocket(CSocketManager& owner, QObject* eventWindow, QObject* clientWindow);
+
+    // Used by the manager.
+    int listenOn(const QHostAddress& address, quint16 port);
+    int connectTo(const QHostAddress& address, quint16 port);
+    void connectToHost(const QString& host, quint16 port, const QHostAddress& fallback);
+    void adoptAccepted(int descriptor);
+    void closeConnection();
+    void setKind(int kind) { socketKind = kind; }
+    void setProbe(bool isProbe) { probe = isProbe; }
+    bool isProbe() const { return probe; }
+
+    // Readiness from the system.
+    void onReadable();
+    void onWritable();
+    void acceptPending();
+    void finishConnect(int error);
+    void reportEndOfStream(int code);
+    void onEndOfStream(int code);
+
+    void post(QEvent::Type type, int code, SocketId about);
+    void postFromAnyThread(QEvent::Type type, int code);
+
+    WaitResult waitFor(IoWait what, const QDeadlineTimer& deadline, int descriptor);
+    WaitResult waitOnEventLoop(IoWait what, const QDeadlineTimer& deadline);
+    WaitResult waitInPoll(IoWait what, const QDeadlineTimer& deadline, int descriptor);
+    bool consumeCancel();
+    bool onOwnerThread() const;
+    void afterUserInterfaceRead(int descriptor);
+    void updateReadWatch();
+    void updateWriteWatch();
+    void createNotifiers(int descriptor);
+    void deleteNotifiers();
+    int peekOne(int descriptor, int* error);
+
+    CSocketManager& manager;
+    const SocketId socketId;
+    std::atomic<int> socketKind{kSocketClosed};
+    std::atomic<bool> isBroadcastMember{false};
+    std::atomic<bool> cancelFlag{false};
+    bool isDataReadyPending = false;
+    QPointer<QObject> clientTarget;
+    QPointer<QObject> eventTarget;
+    bool isPeerAddressKnown = false;
+    int readChunkSize = kDefaultBufferSize;
+    int protocolState = 0;
+    QByteArray remoteUserName;
+    QString remoteAddress;
+    bool probe = false;
+    int activeOperations = 0; // guarded by the manager's table lock
+    bool removed = false;     // likewise: out of the table, deleted when the last operation ends
+
+    // Readiness bookkeeping, user-interface thread only. The read watch stays off while a
+    // data-ready notice is out and data may still be unread, so that unread data never wakes the
+    // event loop again and again; it is on otherwise, to see new data and the peer's close.
+    QSocketNotifier* readNotifier = nullptr;
+    QSocketNotifier* writeNotifier = nullptr;
+    bool mayHoldUnreadData = false;
+    bool endOfStreamReported = false;
+    bool connecting = false;
+    int acceptRetryTimer = 0;
+
+    // The descriptor may be used by a worker thread while the user-interface thread closes the
+    // connection: closing shuts it down at once, which wakes every wait, and releases the
+    // descriptor only when its last user is done with it.
+    std::mutex descriptorMutex;
+    int descriptor = -1;
+    int wakeDescriptor = -1; // eventfd that wakes waits in poll() on a cancel
+    int descriptorUsers = 0;
+    bool closeDeferred = false;
+};
