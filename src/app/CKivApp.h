@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/KivDurations.h"
 #include "net/CSocketManager.h"
 #include "net/SocketId.h"
 
@@ -44,6 +45,9 @@ public:
     CSettingsStore& settingsStore() const { return settings; }
     CSocketManager* socketManager() const { return sockets.get(); }
     SocketId listeningSocket() const { return listener; }
+
+    // The waiting times every window uses; tests shorten them.
+    KivDurations durations;
 
     bool autoTile = true;
     bool tileHorizontal = true;
