@@ -613,7 +613,8 @@ bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds
     QByteArray window(readChunkSize, '\0');
     bool found = false;
     bool lowWaterRaised = false;
-    while (!found && !deadline.hasExpired()) {
+    // At least one look, even with no time at all: a tag already waiting is found.
+    while (!found) {
         const ssize_t n = ::recv(fd, window.data(), window.size(), MSG_PEEK | MSG_DONTWAIT);
         IoWait next = IoWait::Readable;
         if (n > 0) {
@@ -622,8 +623,13 @@ bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds
             if (scan.bytesToDiscard > 0)
                 ::recv(fd, window.data(), static_cast<size_t>(scan.bytesToDiscard), MSG_DONTWAIT);
             found = scan.found;
-            if (found || scan.bytesToDiscard > 0)
+            if (found)
+                break;
+            if (scan.bytesToDiscard > 0) {
+                if (deadline.hasExpired())
+                    break;
                 continue;
+            }
             if (scan.stuck) {
                 next = IoWait::DeadlineOnly;
             } else if (peerFinishedSending(fd)) {

@@ -128,6 +128,16 @@ private Q_SLOTS:
                  qPrintable(QString::number(processCpuMs() - cpuBefore)));
     }
 
+    void tagAlreadyWaitingIsFoundWithNoTimeLeft() {
+        ConnectedPair pair;
+        QVERIFY(pair.connect());
+        pair.peerSend("xKHKIV" + WireFormat::encodeInteger(1));
+        QTRY_COMPARE(pair.socket()->bytesAvailable(), 10);
+        QVERIFY(pair.manager->WaitForTag(pair.kiv, "KHKIV", 0ms));
+        QCOMPARE(pair.manager->ReceiveInteger(pair.kiv), 1);
+        QVERIFY(!pair.manager->WaitForTag(pair.kiv, "KHKIV", -1ms));
+    }
+
     void waitForTagEndsWhenThePeerCloses() {
         ConnectedPair pair;
         QVERIFY(pair.connect());
