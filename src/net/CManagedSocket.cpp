@@ -42,6 +42,33 @@ sockaddr_in toSockaddr(const QHostAddress& address, quint16 port) {
     return sa;
 }
 
+// Closes a descriptor whose set-up failed and returns the error that made it fail.
+int closeWithError(int fd) {
+    const int error = lastError();
+    ::close(fd);
+    return error;
+}
+
+// A new non-blocking TCP socket bound to `address` and `port`; a null address with port 0 leaves
+// the choice to the system. Returns -1 and sets *error when that fails.
+int newBoundSocket(const QHostAddress& address, quint16 port, int* error) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = lastError();
+        return -1;
+    }
+    if (address.isNull() && port == 0)
+        return fd;
+    const int on = 1; // a port left in TIME_WAIT by an earlier run can be listened on again
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in sa = toSockaddr(address, port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        *error = closeWithError(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // True once the peer has shut down its sending side, even while some of its data is unread.
 bool peerFinishedSending(int descriptor) {
     pollfd entry{descriptor, POLLRDHUP, 0};
@@ -106,18 +133,12 @@ bool CManagedSocket::onOwnerThread() const {
 // ---- creation -------------------------------------------------------------------------------
 
 int CManagedSocket::listenOn(const QHostAddress& address, quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int error = WinsockError::None;
+    const int fd = newBoundSocket(address, port, &error);
     if (fd < 0)
-        return lastError();
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in sa = toSockaddr(address, port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 ||
-        ::listen(fd, kListenBacklog) != 0) {
-        const int error = lastError();
-        ::close(fd);
         return error;
-    }
+    if (::listen(fd, kListenBacklog) != 0)
+        return closeWithError(fd);
     descriptor = fd;
     socketKind = kSocketListening;
     createNotifiers(fd);
@@ -126,25 +147,14 @@ int CManagedSocket::listenOn(const QHostAddress& address, quint16 port) {
 }
 
 int CManagedSocket::connectTo(const QHostAddress& address, quint16 port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int error = WinsockError::None;
+    const int fd = newBoundSocket(manager.bindAddress(), 0, &error);
     if (fd < 0)
-        return lastError();
-    const QHostAddress bindAddress = manager.bindAddress();
-    if (!bindAddress.isNull()) {
-        const sockaddr_in local = toSockaddr(bindAddress, 0);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
-            const int error = lastError();
-            ::close(fd);
-            return error;
-        }
-    }
+        return error;
     const sockaddr_in sa = toSockaddr(address, port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 &&
-        errno != EINPROGRESS) {
-        const int error = lastError();
-        ::close(fd);
-        return error;
-    }
+        errno != EINPROGRESS)
+        return closeWithError(fd);
     // Even a connect that completed at once is reported through the write watch, so that
     // ORV_SM_CONNECTED is always posted after CreateSocket has returned.
     descriptor = fd;
@@ -280,6 +290,14 @@ void CManagedSocket::reportEndOfStream(int code) {
     else
         QMetaObject::invokeMethod(
             this, [this, code] { onEndOfStream(code); }, Qt::QueuedConnection);
+}
+
+// A read failed: the error goes to the window, and an error that ends the connection is also
+// its close.
+void CManagedSocket::reportReadFailure(int error) {
+    postFromAnyThread(ORV_SM_ERROR, error);
+    if (WinsockError::endsConnection(error))
+        reportEndOfStream(error);
 }
 
 void CManagedSocket::onEndOfStream(int code) {
@@ -560,9 +578,7 @@ int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
         if (error == WinsockError::Interrupted)
             continue;
         if (error != WinsockError::WouldBlock) {
-            postFromAnyThread(ORV_SM_ERROR, error);
-            if (WinsockError::endsConnection(error))
-                reportEndOfStream(error);
+            reportReadFailure(error);
             break;
         }
         if (!wait || waitFor(IoWait::Readable, QDeadlineTimer(QDeadlineTimer::Forever), fd) !=
@@ -647,9 +663,7 @@ bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds
             if (error == WinsockError::Interrupted)
                 continue;
             if (error != WinsockError::WouldBlock) {
-                postFromAnyThread(ORV_SM_ERROR, error);
-                if (WinsockError::endsConnection(error))
-                    reportEndOfStream(error);
+                reportReadFailure(error);
                 break;
             }
         }

@@ -102,6 +102,7 @@ private:
     void acceptPending();
     void finishConnect(int error);
     void reportEndOfStream(int code);
+    void reportReadFailure(int error);
     void onEndOfStream(int code);
 
     void post(QEvent::Type type, int code, SocketId about);

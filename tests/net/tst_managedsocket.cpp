@@ -260,23 +260,16 @@ private Q_SLOTS:
         QCOMPARE(pair.window.countOf(ORV_SM_DATAREADY), 0);
     }
 
-    void workerThreadReadEndsOnClose() {
-        ConnectedPair pair;
-        QVERIFY(pair.connect());
-        pair.peerSend("abc");
-        int got = -1;
-        std::unique_ptr<QThread> worker(QThread::create([&] {
-            char buffer[16];
-            got = pair.manager->ReceiveBytes(pair.kiv, buffer, 16, true);
-        }));
-        worker->start();
-        QTRY_COMPARE(pair.socket()->bytesAvailable(), 0); // the worker has taken what came
-        pair.manager->CloseSocket(pair.kiv);
-        QVERIFY(worker->wait(5000));
-        QCOMPARE(got, 3);
+    // A transfer's worker blocks in a read; closing, cancelling or the peer's close end it with
+    // what it had. Only the peer's close is reported as a close.
+    void workerThreadReadEnds_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("closed here") << QStringLiteral("close");
+        QTest::newRow("cancelled") << QStringLiteral("cancel");
+        QTest::newRow("closed by the peer") << QStringLiteral("peer");
     }
-
-    void workerThreadReadEndsOnCancel() {
+    void workerThreadReadEnds() {
+        QFETCH(QString, how);
         ConnectedPair pair;
         QVERIFY(pair.connect());
         pair.peerSend("abc");
@@ -287,26 +280,17 @@ private Q_SLOTS:
         }));
         worker->start();
         QTRY_COMPARE(pair.socket()->bytesAvailable(), 0); // the worker now waits for more
-        pair.socket()->Cancel();
+        if (how == QLatin1String("close"))
+            pair.manager->CloseSocket(pair.kiv);
+        else if (how == QLatin1String("cancel"))
+            pair.socket()->Cancel();
+        else
+            pair.peer.disconnectFromHost();
         QVERIFY(worker->wait(5000));
         QCOMPARE(got, 3);
-        QVERIFY(pair.manager->IsOpen(pair.kiv));
-    }
-
-    void workerSeesPeerCloseAndReportsIt() {
-        ConnectedPair pair;
-        QVERIFY(pair.connect());
-        pair.peerSend("12");
-        int got = -1;
-        std::unique_ptr<QThread> worker(QThread::create([&] {
-            char buffer[4];
-            got = pair.manager->ReceiveBytes(pair.kiv, buffer, 4, true);
-        }));
-        worker->start();
-        pair.peer.disconnectFromHost();
-        QVERIFY(worker->wait(5000));
-        QCOMPARE(got, 2);
-        QVERIFY(pair.window.waitFor(ORV_SM_CLOSED, pair.kiv));
+        QCOMPARE(pair.manager->IsOpen(pair.kiv), how != QLatin1String("close"));
+        if (how == QLatin1String("peer"))
+            QVERIFY(pair.window.waitFor(ORV_SM_CLOSED, pair.kiv));
     }
 
     void sendAllWaitsWhileThePeerIsSlow() {

@@ -17,9 +17,11 @@ CNetworkSettings boundTo(const char* address, quint16 firstProbePort = 0) {
     return settings;
 }
 
+// Handles events meanwhile: Kiv's side of the call may still be looking up a host name.
 QTcpSocket* acceptPeer(QTcpServer& server) {
-    if (!server.hasPendingConnections() && !server.waitForNewConnection(5000))
-        return nullptr;
+    const QDeadlineTimer deadline(5000);
+    while (!server.hasPendingConnections() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return server.nextPendingConnection();
 }
 
@@ -129,13 +131,18 @@ private Q_SLOTS:
         QCOMPARE(pair.peer.readAll(), QByteArray::fromHex("feffffff") + "user\r\n");
     }
 
-    void connectionEventsInOrder() {
+    void outgoingConnection_data() {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("dotted address") << QStringLiteral("127.0.0.1");
+        QTest::newRow("host name, looked up without blocking") << QStringLiteral("localhost");
+    }
+    void outgoingConnection() {
+        QFETCH(QString, host);
         EventRecorder window;
         CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        const SocketId id = manager.CreateSocket(kSocketConnection, server.serverPort(),
-                                                 QStringLiteral("127.0.0.1"));
+        const SocketId id = manager.CreateSocket(kSocketConnection, server.serverPort(), host);
         QVERIFY(id != kNoSocket);
         QTcpSocket* peer = acceptPeer(server);
         QVERIFY(peer);
@@ -147,17 +154,6 @@ private Q_SLOTS:
         QCOMPARE(manager.socket(id)->peerAddress(), QStringLiteral("127.0.0.1"));
         QVERIFY(window.waitFor(ORV_SM_GETREMOTEINFO));
         QCOMPARE(window.first(ORV_SM_GETREMOTEINFO)->socket, qintptr(0));
-    }
-
-    void hostNamesAreLookedUpWithoutBlocking() {
-        EventRecorder window;
-        CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const SocketId id = manager.CreateSocket(kSocketConnection, server.serverPort(),
-                                                 QStringLiteral("localhost"));
-        QVERIFY(id != kNoSocket);
-        QVERIFY(window.waitFor(ORV_SM_CONNECTED, id));
     }
 
     void connectFailures_data() {
