@@ -51,8 +51,8 @@ constexpr const char* kStatementSql[] = {
     "INSERT INTO keys (parent, name) VALUES (?1, ?2)",
     "DELETE FROM keys WHERE id = ?1",
     // An existing value keeps its place in the enumeration order and its first spelling.
-    "INSERT INTO key_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
-    "ON CONFLICT (key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+    ("INSERT INTO key_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
+     "ON CONFLICT (key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data"),
     "SELECT data FROM key_values WHERE key_id = ?1 AND name = ?2",
     // Folded to upper case as the registry sorts, so "_" comes after the letters.
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY upper(name) LIMIT 1 OFFSET ?2",

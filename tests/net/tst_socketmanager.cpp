@@ -53,6 +53,22 @@ private Q_SLOTS:
         QVERIFY(!manager.IsInTable(ids[9]));
     }
 
+    void callIntoAFullTableIsDropped() {
+        EventRecorder window;
+        CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
+        const SocketId listener = manager.CreateSocket(kSocketListening, 0);
+        while (manager.CreateSocket(kSocketListening, 0) != kNoSocket) {
+        }
+        QTcpSocket caller;
+        caller.connectToHost(QHostAddress::LocalHost, manager.socket(listener)->localPort());
+        QVERIFY(window.waitFor(ORV_SM_ERROR));
+        QCOMPARE(window.first(ORV_SM_ERROR)->code, qintptr(WinsockError::TableFull));
+        QVERIFY(window.first(ORV_SM_ERROR)->socket > listener);
+        QVERIFY(!manager.IsInTable(SocketId(window.first(ORV_SM_ERROR)->socket)));
+        QCOMPARE(window.countOf(ORV_SM_ACCEPTED), 0);
+        QTRY_COMPARE(caller.state(), QAbstractSocket::UnconnectedState);
+    }
+
     void removingTheHighestSlotLowersItByOne() {
         EventRecorder window;
         CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
