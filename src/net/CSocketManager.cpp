@@ -33,12 +33,11 @@ public:
         std::lock_guard<std::mutex> lock(manager.tableMutex);
         const int slot = id == kNoSocket ? 0 : manager.findSlot(id);
         if (slot > 0)
-            acquire(manager.table[slot]);
+            acquire(manager.table.at(slot));
     }
     OperationGuard(const CSocketManager& owner, int slot, bool) : manager(owner) {
         std::lock_guard<std::mutex> lock(manager.tableMutex);
-        if (slot <= manager.highest)
-            acquire(manager.table[slot]);
+        acquire(manager.table.at(slot));
     }
     ~OperationGuard() {
         if (!socket)
@@ -86,20 +85,12 @@ CSocketManager::CSocketManager(QObject* eventWindow, QObject* clientWindow,
 CSocketManager::~CSocketManager() {
     for (SocketId probe : {probeListenerId, probeCallerId, probeAcceptedId})
         CloseSocket(probe);
-    for (CManagedSocket*& slot : table) {
-        if (slot)
-            slot->closeConnection();
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        if (CManagedSocket* s = table.at(slot))
+            s->closeConnection();
     }
-    for (int i = 1; i <= kSlots; ++i) {
-        CManagedSocket* s = table[i];
-        if (!s)
-            continue;
-        for (CManagedSocket*& slot : table) { // a socket may stand in several slots
-            if (slot == s)
-                slot = nullptr;
-        }
-        delete s;
-    }
+    for (int slot = 1; slot <= kSlots; ++slot)
+        delete table.at(slot); // no socket stands in two slots: adding refuses a second entry
     // Sockets already removed but not yet deleted are children of this object and go with it.
 }
 
@@ -107,42 +98,23 @@ CSocketManager::~CSocketManager() {
 
 bool CSocketManager::addToTable(CManagedSocket* s) {
     std::lock_guard<std::mutex> lock(tableMutex);
-    if (!s || count >= kSlots)
+    if (!s)
         return false;
-    if (findSlot(s->id()) > 0)
-        return true;
-    int slot = 1;
-    while (slot <= highest + 1 && slot <= kSlots && table[slot])
-        ++slot;
-    if (slot > kSlots || slot > highest + 1)
-        return false;
-    table[slot] = s;
-    ++count;
-    highest = std::max(highest, slot);
-    return true;
+    return findSlot(s->id()) > 0 || table.add(s) > 0; // already in: accepted unchanged
 }
 
 int CSocketManager::findSlot(SocketId id) const {
-    if (count <= 0)
-        return 0;
-    int slot = highest;
-    while (slot > 0 && !(table[slot] && table[slot]->id() == id))
-        --slot;
-    return slot;
+    return table.findIf([id](const CManagedSocket* s) { return s->id() == id; });
 }
 
 CManagedSocket* CSocketManager::takeOutOfTable(SocketId id) {
     std::lock_guard<std::mutex> lock(tableMutex);
-    CManagedSocket* found = nullptr;
-    for (int slot = findSlot(id); slot > 0; slot = findSlot(id)) {
-        found = table[slot];
-        table[slot] = nullptr;
-        --count;
-        if (slot >= highest)
-            --highest; // by one only: lower empty slots are skipped by later searches
+    CManagedSocket* found = table.at(findSlot(id));
+    if (!found)
+        return nullptr;
+    while (table.remove(found)) {
     }
-    if (found)
-        found->removed = true;
+    found->removed = true;
     return found;
 }
 
@@ -173,18 +145,17 @@ CManagedSocket* CSocketManager::socket(SocketId id) const {
     if (id == kNoSocket)
         return nullptr;
     std::lock_guard<std::mutex> lock(tableMutex);
-    const int slot = findSlot(id);
-    return slot > 0 ? table[slot] : nullptr;
+    return table.at(findSlot(id));
 }
 
 int CSocketManager::socketCount() const {
     std::lock_guard<std::mutex> lock(tableMutex);
-    return count;
+    return table.count();
 }
 
 int CSocketManager::highestSlot() const {
     std::lock_guard<std::mutex> lock(tableMutex);
-    return highest;
+    return table.highest();
 }
 
 int CSocketManager::slotOf(SocketId id) const {

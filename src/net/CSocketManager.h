@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CSlotTable.h"
 #include "net/SocketId.h"
 
 #include <QByteArray>
@@ -34,7 +35,7 @@ class CSocketManager : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kSlots = 255;
+    static constexpr int kSlots = CSlotTable<CManagedSocket*>::kSlots;
     // Every copy listens for calls and file transfers on this port and calls peers on it.
     static constexpr quint16 kKivPort = 7001;
 
@@ -121,9 +122,7 @@ private:
     // Changed only on the user-interface thread; the lock lets a transfer's worker thread look up
     // its own socket safely meanwhile.
     mutable std::mutex tableMutex;
-    std::array<CManagedSocket*, kSlots + 1> table{}; // slot 0 is the search sentinel
-    int count = 0;
-    int highest = 0;
+    CSlotTable<CManagedSocket*> table;
 
     bool isLocalAddressKnown = false;
     QString localAddressText;
