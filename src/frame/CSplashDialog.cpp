@@ -1,0 +1,89 @@
+#include "frame/CSplashDialog.h"
+
+#include "res/KivIcons.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <qdrawutil.h>
+
+namespace {
+// Where the picture sits inside the dialog frame, in pixels.
+constexpr int kMarginX = 10;
+constexpr int kMarginY = 11;
+} // namespace
+
+CSplashDialog::CSplashDialog(std::chrono::milliseconds duration)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Kiv"));
+    setFixedSize(KivIcons::splashPictureSize() + QSize(2 * kMarginX, 2 * kMarginY));
+
+    splashTimer.setObjectName(QStringLiteral("splashTimer"));
+    splashTimer.setSingleShot(true);
+    // Precise, so that the splash never leaves before its time.
+    splashTimer.setTimerType(Qt::PreciseTimer);
+    splashTimer.setInterval(duration);
+    connect(&splashTimer, &QTimer::timeout, this, &CSplashDialog::dismiss);
+}
+
+CSplashDialog* CSplashDialog::showSplash(std::chrono::milliseconds duration) {
+    auto* splash = new CSplashDialog(duration);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = splash->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        splash->move(frame.topLeft());
+    }
+    splash->splashTimer.start();
+    splash->show();
+    splash->activateWindow();
+    splash->repaint();
+    return splash;
+}
+
+void CSplashDialog::dismiss() {
+    splashTimer.stop();
+    close();
+}
+
+void CSplashDialog::mainFrameActivationChanged() {
+    if (QApplication::activeWindow() == this)
+        return;
+    dismiss();
+}
+
+std::chrono::milliseconds CSplashDialog::duration() const {
+    return splashTimer.intervalAsDuration();
+}
+
+bool CSplashDialog::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        event->accept();
+        dismiss();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton || button == Qt::MiddleButton) {
+            event->accept();
+            dismiss();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::event(event);
+}
+
+void CSplashDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    qDrawWinPanel(&painter, rect(), palette(), false);
+    if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatioF()))
+        picture = KivIcons::splashPicture(devicePixelRatioF());
+    painter.drawPixmap(QPoint(kMarginX, kMarginY), picture);
+}
