@@ -8,6 +8,8 @@ struct KivDurations {
     std::chrono::milliseconds tagWait = std::chrono::seconds(90);
     // The incoming call and incoming file prompts refuse by themselves after this.
     std::chrono::milliseconds promptTimeout = std::chrono::seconds(120);
+    std::chrono::milliseconds refusedCallLinger =
+        std::chrono::seconds(90); // refused call's hang-up
     // How long the answering machine keeps a call open for the caller's message.
     std::chrono::milliseconds answeringMachine = std::chrono::seconds(300);
     // How long the splash window stays up.
