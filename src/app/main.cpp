@@ -8,8 +8,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiv"));
     QApplication::setOrganizationName(QStringLiteral("Kiv"));
-    // Kiv runs in the background without windows until the user quits it.
-    QApplication::setQuitOnLastWindowClosed(false);
 
     CSettingsStore settings(CSettingsStore::defaultDatabasePath());
     CWavSoundPlayer player;

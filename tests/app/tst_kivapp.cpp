@@ -1,10 +1,18 @@
 #include "app/CKivApp.h"
+#include "app/CMessageBox.h"
 #include "app/CSoundPlayer.h"
+#include "app/KivMessages.h"
+#include "chat/CKivView.h"
+#include "frame/CMainFrame.h"
 #include "net/CManagedSocket.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
 
+#include "net/SocketEvents.h"
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -38,7 +46,15 @@ class KivAppTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        // No box may block a test; each test that expects one checks what it said.
+        CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
+            boxes.append(request.text);
+            return QMessageBox::Ok;
+        });
+    }
+    void init() { boxes.clear(); }
 
     void firstStartUsesDefaultsAndListens() {
         KivCopy kiv("127.0.0.61");
@@ -49,11 +65,20 @@ private Q_SLOTS:
         CSettingsKey scheme(kiv.store);
         QVERIFY(scheme.Open(SettingsRoot::CurrentUser, kSoundSchemeKey, false));
 
+        QVERIFY(kiv.app->mainFrame()->isVisible());
+        QVERIFY(kiv.app->localWindowOpen);
+        QCOMPARE(kiv.app->windowCount(), 1);
+        CKivView* local = kiv.app->localView;
+        QVERIFY(local);
+        QCOMPARE(local->kind(), WindowKind::Local);
+
         CSocketManager* sockets = kiv.app->socketManager();
         QVERIFY(sockets->IsOpen(kiv.app->listeningSocket()));
         QCOMPARE(sockets->socket(kiv.app->listeningSocket())->localPort(), quint16(7001));
         QTRY_VERIFY(kiv.app->localAddressKnown);
         QCOMPARE(kiv.app->localAddressText, QStringLiteral("127.0.0.61"));
+        QTRY_COMPARE(local->title(), QStringLiteral("Local Broadcast Window (127.0.0.61)"));
+        QVERIFY(boxes.isEmpty());
 
         kiv.app->ExitInstance();
         QTcpServer again; // shutdown closed the listening socket
@@ -99,16 +124,123 @@ private Q_SLOTS:
 
     void startedWithAFileOnlyWarnsAndLooksUpNothing() {
         KivCopy kiv("127.0.0.64");
+        const QString path = kiv.folder.filePath(QStringLiteral("notes.kiv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("first line\r\nsecond \xe9");
+        file.close();
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.64")), 7001));
         int warned = 0;
         kiv.app->setRetryQuestion([] { return false; });
         kiv.app->setNoCallsWarning([&] { ++warned; });
-        QVERIFY(kiv.app->InitInstance({QStringLiteral("notes.kiv")}));
+        QVERIFY(kiv.app->InitInstance({path}));
         QCOMPARE(warned, 1);
+        QVERIFY(!kiv.app->localWindowOpen);
+        QCOMPARE(kiv.app->windowCount(), 1);
+        CKivView* document = kiv.app->lastCreatedView;
+        QCOMPARE(document->kind(), WindowKind::Document);
+        QCOMPARE(document->title(), QStringLiteral("notes.kiv"));
+        QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
         QCOMPARE(kiv.app->listeningSocket(), kNoSocket);
         QCOMPARE(kiv.app->socketManager()->socketCount(), 1); // only the probe listener
     }
+
+    void windowsEnterAndLeaveTheTable() {
+        KivCopy kiv("127.0.0.65");
+        QVERIFY(kiv.app->InitInstance({}));
+        CKivView* first = kiv.app->NewDocument();
+        CKivView* second = kiv.app->NewDocument();
+        QCOMPARE(first->kind(), WindowKind::Document); // the kind goes back to Document
+        QCOMPARE(kiv.app->windowCount(), 3);
+        QCOMPARE(kiv.app->windowSlotOf(second), 3);
+        QCOMPARE(kiv.app->lastCreatedView, second);
+        kiv.app->CloseWindowsOfKind(int(WindowKind::Document));
+        QTRY_COMPARE(kiv.app->windowCount(), 1);
+        QVERIFY(kiv.app->localWindowOpen);
+        kiv.app->CloseWindowsOfKind(-1);
+        QTRY_COMPARE(kiv.app->windowCount(), 0);
+        QVERIFY(!kiv.app->localWindowOpen);
+        QCOMPARE(kiv.app->localView, nullptr);
+    }
+
+    void titlesFollowTheCall_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("call failed")
+            << "Trying to connect to Bob..." << 1 << "Failed to connect to Bob";
+        QTest::newRow("connection ended")
+            << "Bob (10.0.0.2) - Connected" << 1 << "Bob (10.0.0.2) - Not Connected";
+        QTest::newRow("lookup finished")
+            << "whois example.org" << 4 << "whois example.org - Finished";
+        QTest::newRow("lookup failed") << "finger bob@host" << 5 << "finger bob@host - Failed";
+        QTest::newRow("unknown form") << "Bob" << 9 << "Bob";
+        QTest::newRow("local address") << "Local Broadcast Window (IP Unavailable)" << 2
+                                       << "Local Broadcast Window (127.0.0.66)";
+    }
+    void titlesFollowTheCall() {
+        QFETCH(QString, before);
+        QFETCH(int, form);
+        QFETCH(QString, after);
+        KivCopy kiv("127.0.0.66");
+        QVERIFY(kiv.app->InitInstance({}));
+        QTRY_VERIFY(kiv.app->localAddressKnown);
+        CKivView* view = kiv.app->NewDocument();
+        view->kivDocument().setTitle(before);
+        PostRegisteredMessage(view, KIV_KM_SETTITLE, 0, form);
+        QTRY_COMPARE(view->title(), after);
+        QCOMPARE(view->parentWidget()->windowTitle(), after); // the child frame shows it
+    }
+
+    void menusFollowTheChildWindows() {
+        KivCopy kiv("127.0.0.67");
+        QVERIFY(kiv.app->InitInstance({}));
+        CMainFrame* frame = kiv.app->mainFrame();
+        auto menuTitles = [frame] {
+            QStringList titles;
+            for (QAction* a : frame->menuBar()->actions())
+                titles.append(a->text());
+            return titles;
+        };
+        QCOMPARE(menuTitles(),
+                 (QStringList{"&File", "&Edit", "&Options", "&View", "&Window", "&Help"}));
+        QVERIFY(!frame->action(32772)->isEnabled()); // the Local Broadcast Window is open
+        QVERIFY(frame->action(32773)->isEnabled());
+        kiv.app->CloseWindowsOfKind(-1);
+        QTRY_COMPARE(menuTitles(), (QStringList{"&File", "&Options", "&View", "&Help"}));
+        QTRY_VERIFY(frame->action(32772)->isEnabled()); // once the window is gone
+
+        QVERIFY(!frame->action(32773)->isEnabled());
+    }
+
+    void autoTileAndTilingDirectionAreSaved() {
+        KivCopy kiv("127.0.0.68");
+        QVERIFY(kiv.app->InitInstance({}));
+        kiv.app->NewDocument();
+        kiv.app->OnCommand(57652); // Tile Vertical
+        QVERIFY(!kiv.app->tileHorizontal);
+        const QList<QMdiSubWindow*> children = kiv.app->mainFrame()->mdiArea()->subWindowList();
+        QCOMPARE(children.size(), 2);
+        QCOMPARE(children[0]->geometry().top(), children[1]->geometry().top());
+        QVERIFY(children[0]->geometry().right() < children[1]->geometry().left());
+        kiv.app->OnCommand(32775); // Auto Tile off
+        QVERIFY(!kiv.app->autoTile);
+        CSettingsKey key(kiv.store);
+        QVERIFY(key.Open(SettingsRoot::CurrentUser, kWindowKey, false));
+        QCOMPARE(key.ReadNumber(kValueTileHorizontal, 7), 0);
+        QCOMPARE(key.ReadNumber(kValueAutoTile, 7), 0);
+    }
+
+    void socketErrorsAreShown() {
+        KivCopy kiv("127.0.0.69");
+        QVERIFY(kiv.app->InitInstance({}));
+        PostRegisteredMessage(kiv.app->mainFrame(), ORV_SM_ERROR, 10054, 12);
+        QTRY_COMPARE(boxes, QStringList{QStringLiteral("Winsock Error 10054 on socket 12")});
+    }
+
+private:
+    QStringList boxes;
 };
 
 QTEST_MAIN(KivAppTest)
