@@ -504,7 +504,7 @@ void CMainFrame::savePlacement() {
     CSettingsKey key(app.settingsStore());
     if (!key.Open(SettingsRoot::CurrentUser, kWindowKey, true))
         return;
-    const bool maximized = isMaximized();
+    const bool maximized = isMaximized() && !isMinimized();
     if (maximized)
         writeRect(key, kValueMaxX1, kValueMaxY1, kValueMaxX2, kValueMaxY2, frameGeometry());
     else if (!isMinimized())

@@ -10,6 +10,7 @@
 #include "settings/SettingsPaths.h"
 
 #include "net/SocketEvents.h"
+#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -237,6 +238,55 @@ private Q_SLOTS:
         QVERIFY(kiv.app->InitInstance({}));
         PostRegisteredMessage(kiv.app->mainFrame(), ORV_SM_ERROR, 10054, 12);
         QTRY_COMPARE(boxes, QStringList{QStringLiteral("Winsock Error 10054 on socket 12")});
+    }
+
+    void placementIsSavedAndRestored() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("settings.db"));
+        auto readNumber = [&path](const QString& name) {
+            CSettingsStore store(path);
+            CSettingsKey key(store);
+            key.Open(SettingsRoot::CurrentUser, kWindowKey, false);
+            return key.ReadNumber(name, -999);
+        };
+        {
+            CSettingsStore store(path);
+            SilentPlayer player;
+            CNetworkSettings network;
+            network.bindAddress = QHostAddress(QStringLiteral("127.0.0.70"));
+            CKivApp app(store, player, network);
+            QVERIFY(app.InitInstance({}));
+            CMainFrame* frame = app.mainFrame();
+            frame->setGeometry(90, 100, 640, 480); // before the first activation: not saved
+            QCOMPARE(readNumber(kValueX1), -999);
+            QApplication::setActiveWindow(frame);
+            QTRY_VERIFY(frame->isActiveWindow());
+            frame->setGeometry(100, 120, 640, 480);
+            // Stored as the frame's left, top, right and bottom, right and bottom exclusive.
+            const QRect outer = frame->frameGeometry();
+            QTRY_COMPARE(readNumber(kValueX2), outer.right() + 1);
+            QCOMPARE(readNumber(kValueX1), outer.left());
+            QCOMPARE(readNumber(kValueY1), outer.top());
+            QCOMPARE(readNumber(kValueY2), outer.bottom() + 1);
+            QCOMPARE(readNumber(kValueMaximized), 0);
+            frame->showMaximized();
+            QTRY_COMPARE(readNumber(kValueMaximized), 1);
+            QVERIFY(readNumber(kValueMaxX2) != -999);
+            QCOMPARE(readNumber(kValueX1), outer.left()); // the normal rectangle stays
+        }
+        CSettingsStore store(path);
+        SilentPlayer player;
+        CNetworkSettings network;
+        network.bindAddress = QHostAddress(QStringLiteral("127.0.0.70"));
+        CKivApp app(store, player, network);
+        QVERIFY(app.InitInstance({}));
+        QApplication::setActiveWindow(app.mainFrame());
+        QTRY_VERIFY(app.mainFrame()->isMaximized()); // back as it was left
+        QCOMPARE(app.mainFrame()->normalGeometry(), QRect(100, 120, 640, 480));
+        const int normalLeft = readNumber(kValueX1);
+        app.mainFrame()->showMinimized();
+        QTRY_COMPARE(readNumber(kValueMaximized), 0);
+        QCOMPARE(readNumber(kValueX1), normalLeft); // minimised writes no rectangle
     }
 
 private:
