@@ -1,6 +1,7 @@
 #include "app/CKivApp.h"
 
 #include "app/CMessageBox.h"
+#include "app/CRecentFileList.h"
 #include "app/CommandIds.h"
 #include "app/KivMessages.h"
 #include "app/SoundEvents.h"
@@ -15,11 +16,14 @@
 #include "net/SocketEvents.h"
 #include "res/KivIcons.h"
 #include "settings/CSettingsKey.h"
+#include "settings/CSettingsStore.h"
 #include "settings/ForgetAllSettings.h"
 #include "settings/SettingsPaths.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -65,6 +69,14 @@ CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
         nickname = dialog.nickname();
         return true;
     };
+    askOpenFile = [this] {
+        return QFileDialog::getOpenFileName(
+            frame.get(), QString(), QString(),
+            QStringLiteral("Kiv Text Files (*.kiv *.txt);;Readme Files (*.me *.1st readme*);;"
+                           "All Files (*)"));
+    };
+    const QFileInfo database(store.databasePath());
+    recent = std::make_unique<CRecentFileList>(database.dir().filePath(QStringLiteral("kiv.ini")));
 }
 
 CKivApp::~CKivApp() {
@@ -80,13 +92,8 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     if (!startedWithFile) {
         nextWindowKind = WindowKind::Local;
         NewDocument();
-    } else {
-        QFile file(arguments.first());
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestDocument)
-            return false;
-        CKivView* view = NewDocument();
-        view->setPlainText(QString::fromLatin1(file.readAll()));
-        view->kivDocument().setTitle(QFileInfo(file).fileName());
+    } else if (!OpenDocumentFile(arguments.first())) {
+        return false;
     }
     frame->show();
     splash = CSplashDialog::showSplash(durations.splash);
@@ -175,6 +182,28 @@ CKivView* CKivApp::NewDocument() {
     return view;
 }
 
+CKivView* CKivApp::OpenDocumentFile(const QString& path) {
+    QFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::ReadOnly))
+        problem = QStringLiteral("Failed to open document.");
+    else if (file.size() > kLargestDocument)
+        problem = QStringLiteral("The file is too large to open.");
+    if (!problem.isEmpty()) {
+        CMessageBox::Show(
+            {frame.get(), problem, QStringLiteral("Kiv"), QMessageBox::Ok, QMessageBox::Warning});
+        return nullptr;
+    }
+    nextWindowKind = WindowKind::Document;
+    CKivView* view = NewDocument();
+    // Documents are Kiv's single-byte text: every byte is one character.
+    view->setPlainText(QString::fromLatin1(file.readAll()));
+    view->document()->setModified(false);
+    view->kivDocument().setTitle(QFileInfo(file).fileName());
+    recent->add(path);
+    return view;
+}
+
 void CKivApp::OpenRemoteWindow(bool prompt, SocketId acceptedSocket) {
     if (prompt) {
         QString address;
@@ -234,6 +263,10 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::FileNew:
         NewDocument();
+        break;
+    case Command::FileOpen:
+        if (const QString path = askOpenFile ? askOpenFile() : QString(); !path.isEmpty())
+            OpenDocumentFile(path);
         break;
     case Command::AppExit:
         frame->close();
@@ -300,6 +333,11 @@ void CKivApp::OnCommand(int command) {
         frame->statusBar()->setVisible(!frame->statusBar()->isVisible());
         break;
     default:
+        if (command >= Command::RecentFile1 && command <= Command::RecentFile4) {
+            const QString path = recent->files().value(command - Command::RecentFile1);
+            if (!path.isEmpty())
+                OpenDocumentFile(path);
+        }
         break;
     }
 }

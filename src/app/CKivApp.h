@@ -16,6 +16,7 @@
 #include <memory>
 
 class CKivView;
+class CRecentFileList;
 class CMainFrame;
 class CSettingsStore;
 class CSoundEvents;
@@ -35,6 +36,8 @@ public:
     using NoCallsWarning = std::function<void()>;
     // The connect dialog: fills in the address and the nickname; false when cancelled.
     using ConnectQuestion = std::function<bool(QString& address, QString& nickname)>;
+    // The open-file dialog: the chosen path, or empty when cancelled.
+    using OpenFileQuestion = std::function<QString()>;
 
     CKivApp(CSettingsStore& settings, CSoundPlayer& player,
             const CNetworkSettings& network = CNetworkSettings::fromEnvironment());
@@ -60,6 +63,9 @@ public:
 
     // A new child window of kind nextWindowKind.
     CKivView* NewDocument();
+    // Opens a text file as a Document window; reports a failure in a message box.
+    CKivView* OpenDocumentFile(const QString& path);
+    CRecentFileList& recentFiles() const { return *recent; }
     // With `prompt`, asks for the peer first; otherwise adopts the accepted connection.
     void OpenRemoteWindow(bool prompt, SocketId acceptedSocket = kNoSocket);
     // Asks the main frame to arrange the child windows (posted).
@@ -71,6 +77,7 @@ public:
     void setRetryQuestion(RetryQuestion question) { askRetryListening = std::move(question); }
     void setNoCallsWarning(NoCallsWarning warning) { warnNoCalls = std::move(warning); }
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
+    void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
     void setSplash(QWidget* splashWindow) { splash = splashWindow; }
 
     CSettingsStore& settingsStore() const { return settings; }
@@ -117,4 +124,6 @@ private:
     RetryQuestion askRetryListening;
     NoCallsWarning warnNoCalls;
     ConnectQuestion askConnection;
+    OpenFileQuestion askOpenFile;
+    std::unique_ptr<CRecentFileList> recent;
 };

@@ -2,10 +2,10 @@
 
 #include "app/CKivApp.h"
 #include "app/CMessageBox.h"
+#include "app/CRecentFileList.h"
 #include "app/CommandIds.h"
 #include "app/KivMessages.h"
 #include "chat/CKivView.h"
-#include "frame/CKeyboardIndicators.h"
 #include "frame/CKeyboardIndicators.h"
 #include "net/CIncomingCallDialog.h"
 #include "net/CSocketManager.h"
@@ -133,6 +133,8 @@ void CMainFrame::createActions() {
                QStringLiteral("Display full pages\nPrint Preview"));
     addCommand(Command::PrintSetup, QStringLiteral("P&rint Setup..."),
                QStringLiteral("Change the printer and printing options\nPrint Setup"));
+    for (int command = Command::RecentFile1; command <= Command::RecentFile4; ++command)
+        addCommand(command, QStringLiteral("Recent File"), QStringLiteral("Open this document"));
     addCommand(Command::AppExit, QStringLiteral("E&xit"),
                QStringLiteral("Quit the application; prompts to save documents\nExit"));
 
@@ -239,7 +241,8 @@ void CMainFrame::createMenus() {
     using namespace Command;
     QMenu* fileWithout = menu(QStringLiteral("&File"),
                               {LocalBroadcastWindow, RemoteChatWindow, 0, FileNew, FileOpen, 0,
-                               Send, 0, FingerWindow, WhoisWindow, 0, PrintSetup, 0, AppExit});
+                               Send, 0, FingerWindow, WhoisWindow, 0, PrintSetup, 0, RecentFile1,
+                               RecentFile1 + 1, RecentFile1 + 2, RecentFile4, 0, AppExit});
     QMenu* fileWith = menu(QStringLiteral("&File"),
                            {LocalBroadcastWindow, RemoteChatWindow, 0, FileNew, FileOpen, FileClose,
                             FileSave, FileSaveAs, 0, Send, 0, FingerWindow, WhoisWindow, 0, Print,
@@ -341,6 +344,7 @@ void CMainFrame::updateCommandStates() {
     check(ViewToolbar, toolBar->isVisible());
     check(ViewStatusBar, statusBar()->isVisible());
     set(FileClose, anyChild);
+    updateRecentFileItems();
     // Commands whose windows and dialogs come later stay greyed until then.
     for (int command : {FileOpen,
                         FileSave,
@@ -368,6 +372,24 @@ void CMainFrame::updateCommandStates() {
                         AppAbout})
         set(command, false);
     set(Copy, view != nullptr);
+}
+
+// The recent files as "&1 path" items; with none, one greyed "Recent File" item.
+void CMainFrame::updateRecentFileItems() {
+    const QStringList files = app.recentFiles().files();
+    for (int i = 0; i < CRecentFileList::kSize; ++i) {
+        QAction* item = actions.value(Command::RecentFile1 + i);
+        if (i < files.size()) {
+            item->setText(
+                QStringLiteral("&%1 %2").arg(i + 1).arg(CRecentFileList::displayName(files[i])));
+            item->setVisible(true);
+            item->setEnabled(true);
+        } else {
+            item->setText(QStringLiteral("Recent File"));
+            item->setVisible(i == 0 && files.isEmpty());
+            item->setEnabled(false);
+        }
+    }
 }
 
 // ---- child windows and tiling ---------------------------------------------------------------

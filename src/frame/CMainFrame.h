@@ -73,6 +73,7 @@ private:
     void createToolBar();
     void createStatusBar();
     void switchMenus();
+    void updateRecentFileItems();
     void savePlacement();
     void restorePlacement();
     void onActivated();

@@ -289,6 +289,39 @@ private Q_SLOTS:
         QCOMPARE(readNumber(kValueX1), normalLeft); // minimised writes no rectangle
     }
 
+    void openTextFile_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("largest that opens") << 0xFFFFF << true;
+        QTest::newRow("one byte too many") << 0x100000 << false;
+    }
+    void openTextFile() {
+        QFETCH(int, size);
+        QFETCH(bool, opens);
+        KivCopy kiv("127.0.0.71");
+        QVERIFY(kiv.app->InitInstance({}));
+        const QString path = kiv.folder.filePath(QStringLiteral("big.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'k'));
+        file.close();
+        kiv.app->setOpenFileQuestion([path] { return path; });
+        kiv.app->OnCommand(57601); // Open Text File...
+        QCOMPARE(kiv.app->windowCount(), opens ? 2 : 1);
+        QCOMPARE(boxes, opens ? QStringList() : QStringList{"The file is too large to open."});
+        if (!opens)
+            return;
+        QCOMPARE(kiv.app->lastCreatedView->kind(), WindowKind::Document);
+        QCOMPARE(kiv.app->lastCreatedView->toPlainText().size(), size);
+        QCOMPARE(kiv.app->lastCreatedView->title(), QStringLiteral("big.txt"));
+        // It is now the first recent file, and the File menu offers it.
+        kiv.app->mainFrame()->updateCommandStates();
+        QAction* first = kiv.app->mainFrame()->action(57616);
+        QVERIFY(first->isVisible() && first->isEnabled());
+        QVERIFY(first->text().startsWith(QLatin1String("&1 ")));
+        QVERIFY(!kiv.app->mainFrame()->action(57617)->isVisible());
+    }
+
 private:
     QStringList boxes;
 };
