@@ -1,0 +1,122 @@
+#include "app/CKivApp.h"
+#include "app/CMessageBox.h"
+#include "app/CSoundPlayer.h"
+#include "chat/CKivView.h"
+#include "frame/CMainFrame.h"
+#include "settings/CSettingsKey.h"
+#include "settings/CSettingsStore.h"
+#include "settings/SettingsPaths.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+class SilentPlayer : public CSoundPlayer {
+public:
+    void play(const QString&) override {}
+};
+
+const QString kCalleeAddress = QStringLiteral("127.0.0.52");
+
+// Waits until something listens on the address's port 7001.
+bool waitUntilListening(const QString& address) {
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(address, 7001);
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+QString remoteTitle(CKivApp& app) {
+    QString title;
+    for (QMdiSubWindow* child : app.mainFrame()->mdiArea()->subWindowList()) {
+        auto* view = qobject_cast<CKivView*>(child->widget());
+        if (view && view->kind() == WindowKind::Remote)
+            title = view->title();
+    }
+    return title;
+}
+
+} // namespace
+
+// A copy of Kiv in this process calls the real program, started as a process of its own with
+// its own address and settings folder, exactly as two computers would.
+class TwoProcessesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Ok; });
+
+        // The callee's answering machine takes the call, so nobody has to answer a prompt there.
+        const QString config = calleeFolder.filePath(QStringLiteral("config"));
+        QDir().mkpath(config + QStringLiteral("/kiv"));
+        {
+            CSettingsStore store(config + QStringLiteral("/kiv/settings.db"));
+            CSettingsKey key(store);
+            QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, true));
+            QVERIFY(key.WriteNumber(kValueAnsweringMachine, 1));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIV_BIND_ADDRESS"), kCalleeAddress);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        callee.setProcessEnvironment(env);
+        callee.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        callee.start(QStringLiteral(KIV_PROGRAM), {});
+        QVERIFY(callee.waitForStarted(10000));
+        QVERIFY(waitUntilListening(kCalleeAddress));
+    }
+
+    void cleanupTestCase() {
+        callee.terminate();
+        if (!callee.waitForFinished(5000))
+            callee.kill();
+    }
+
+    void answeringMachineTakesTheFirstCallAndRefusesTheNext() {
+        QTemporaryDir folder;
+        CSettingsStore store(folder.filePath(QStringLiteral("settings.db")));
+        SilentPlayer player;
+        CNetworkSettings network;
+        network.bindAddress = QHostAddress(QStringLiteral("127.0.0.51"));
+        CKivApp caller(store, player, network);
+        QVERIFY(caller.InitInstance({}));
+        caller.setConnectQuestion([](QString& address, QString& nickname) {
+            address = kCalleeAddress;
+            nickname = QStringLiteral("Far Away");
+            return true;
+        });
+
+        caller.OnCommand(32773); // Remote Chat Window...
+        QTRY_COMPARE_WITH_TIMEOUT(remoteTitle(caller),
+                                  QStringLiteral("Kiv Server (127.0.0.52) - Connected"), 15000);
+
+        // While the machine answers that call, a second one is refused.
+        caller.OnCommand(32773);
+        QTRY_COMPARE_WITH_TIMEOUT(remoteTitle(caller),
+                                  QStringLiteral("Failed to connect to Far Away"), 15000);
+        QCOMPARE(caller.mainFrame()->messageText(),
+                 QStringLiteral("Remote user refused connection"));
+    }
+
+private:
+    QTemporaryDir calleeFolder;
+    QProcess callee;
+};
+
+QTEST_MAIN(TwoProcessesTest)
+#include "tst_twoprocesses.moc"
