@@ -11,6 +11,8 @@
 
 #include "net/SocketEvents.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -145,6 +147,7 @@ private Q_SLOTS:
         QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
         QCOMPARE(kiv.app->listeningSocket(), kNoSocket);
         QCOMPARE(kiv.app->socketManager()->socketCount(), 1); // only the probe listener
+        QVERIFY(!kiv.app->mainFrame()->action(32803)->isEnabled()); // Copy Local IP, for good
     }
 
     void windowsEnterAndLeaveTheTable() {
@@ -320,6 +323,58 @@ private Q_SLOTS:
         QVERIFY(first->isVisible() && first->isEnabled());
         QVERIFY(first->text().startsWith(QLatin1String("&1 ")));
         QVERIFY(!kiv.app->mainFrame()->action(57617)->isVisible());
+    }
+
+    void copyLocalIpWaitsForTheAddress() {
+        KivCopy kiv("127.0.0.72");
+        QVERIFY(kiv.app->InitInstance({}));
+        QAction* copyIp = kiv.app->mainFrame()->action(32803);
+        QVERIFY(!copyIp->isEnabled()); // the lookup has not answered yet
+        QTRY_VERIFY(copyIp->isEnabled());
+        kiv.app->OnCommand(32803);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("127.0.0.72"));
+    }
+
+    void answeringMachineTogglesAndIsSaved() {
+        KivCopy kiv("127.0.0.73");
+        QVERIFY(kiv.app->InitInstance({}));
+        kiv.app->OnCommand(32811);
+        kiv.app->mainFrame()->updateCommandStates();
+        QVERIFY(kiv.app->answeringMachineOn);
+        QVERIFY(kiv.app->mainFrame()->action(32811)->isChecked());
+        CSettingsKey key(kiv.store);
+        QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, false));
+        QCOMPARE(key.ReadNumber(kValueAnsweringMachine, 0), 1);
+        key.Close();
+        kiv.app->OnCommand(32811);
+        QVERIFY(!kiv.app->answeringMachineOn);
+        QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, false));
+        QCOMPARE(key.ReadNumber(kValueAnsweringMachine, 1), 0);
+    }
+
+    void forgetAllSettingsAsksFirst_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No touches nothing") << false;
+        QTest::newRow("Yes erases") << true;
+    }
+    void forgetAllSettingsAsksFirst() {
+        QFETCH(bool, yes);
+        KivCopy kiv("127.0.0.74");
+        QVERIFY(kiv.app->InitInstance({}));
+        kiv.app->OnCommand(57652); // writes the tiling direction
+        QString caption;
+        CMessageBox::SetAnswerer([&](const CMessageBox::Request& request) {
+            caption = request.caption;
+            return yes ? QMessageBox::Yes : QMessageBox::No;
+        });
+        kiv.app->OnCommand(32806);
+        initTestCase(); // back to the recording answerer
+        QCOMPARE(caption, QStringLiteral("Forget Settings"));
+        CSettingsKey key(kiv.store);
+        QCOMPARE(key.Open(SettingsRoot::CurrentUser, kWindowKey, false), !yes);
+        key.Close();
+        QCOMPARE(key.Open(SettingsRoot::CurrentUser, kSoundSchemeKey, false), !yes);
+        QVERIFY(!kiv.app->tileHorizontal); // the running program keeps what it has
     }
 
 private:
