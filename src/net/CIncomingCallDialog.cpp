@@ -1,5 +1,7 @@
 #include "net/CIncomingCallDialog.h"
 
+#include "res/KivIcons.h"
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -48,9 +50,8 @@ CIncomingCallDialog::CIncomingCallDialog(QWidget* mainWindow, std::chrono::milli
     auto* icon = new QLabel(this);
     icon->setGeometry(units.rect(5, 5, 18, 20));
     const int iconSize = std::min(icon->width(), icon->height());
-    icon->setPixmap(style()
-                        ->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this)
-                        .pixmap(iconSize, iconSize));
+    icon->setPixmap(
+        KivIcons::incomingCall().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
     icon->setAlignment(Qt::AlignCenter);
 
     labelText = new QLabel(this);
