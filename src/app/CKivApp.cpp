@@ -285,6 +285,9 @@ void CKivApp::OnCommand(int command) {
     case Command::Cascade:
         frame->mdiArea()->cascadeSubWindows();
         break;
+    case Command::ArrangeIcons:
+        frame->arrangeIcons();
+        break;
     case Command::NextPane:
         frame->mdiArea()->activateNextSubWindow();
         break;

@@ -429,6 +429,18 @@ void CMainFrame::tile(bool horizontal) {
     }
 }
 
+// Minimised child windows in a row along the bottom of the MDI area, left to right.
+void CMainFrame::arrangeIcons() {
+    const int bottom = area->viewport()->height();
+    int left = 0;
+    for (QMdiSubWindow* w : area->subWindowList()) {
+        if (!w->isMinimized())
+            continue;
+        w->move(left, bottom - w->height());
+        left += w->width();
+    }
+}
+
 void CMainFrame::setMessageText(const QString& text) {
     messagePane->setText(text);
 }

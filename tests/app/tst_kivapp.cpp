@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(document->title(), QStringLiteral("notes.kiv"));
         QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
         QCOMPARE(kiv.app->listeningSocket(), kNoSocket);
-        QCOMPARE(kiv.app->socketManager()->socketCount(), 1); // only the probe listener
+        QCOMPARE(kiv.app->socketManager()->socketCount(), 1);       // only the probe listener
         QVERIFY(!kiv.app->mainFrame()->action(32803)->isEnabled()); // Copy Local IP, for good
     }
 
@@ -228,6 +228,10 @@ private Q_SLOTS:
         QCOMPARE(children.size(), 2);
         QCOMPARE(children[0]->geometry().top(), children[1]->geometry().top());
         QVERIFY(children[0]->geometry().right() < children[1]->geometry().left());
+        children[1]->showMinimized();
+        kiv.app->OnCommand(57649); // Arrange Icons: the minimised window sits at the bottom left
+        QCOMPARE(children[1]->geometry().bottomLeft(),
+                 QPoint(0, kiv.app->mainFrame()->mdiArea()->viewport()->height() - 1));
         kiv.app->OnCommand(32775); // Auto Tile off
         QVERIFY(!kiv.app->autoTile);
         CSettingsKey key(kiv.store);

@@ -136,6 +136,17 @@ private Q_SLOTS:
         QVERIFY(bob.remoteViews().isEmpty());
     }
 
+    void unansweredPromptRefusesByItself() {
+        Copy ann("127.0.0.48", "Ann");
+        Copy bob("127.0.0.49", "Bob");
+        bob.app->durations.promptTimeout = std::chrono::milliseconds(300);
+        QVERIFY(ann.start() && bob.start());
+        bob.app->mainFrame()->setIncomingCallQuestion({}); // the real prompt, left unanswered
+        ann.call(QStringLiteral("127.0.0.49"), QStringLiteral("Bob"));
+        QTRY_COMPARE(ann.remoteTitle(), QStringLiteral("Failed to connect to Bob"));
+        QVERIFY(bob.remoteViews().isEmpty());
+    }
+
     void unreachableCalleeFails() {
         Copy ann("127.0.0.46", "Ann");
         QVERIFY(ann.start());
