@@ -106,6 +106,11 @@ void CKivView::initialUpdateRemote() {
             app.pendingPeerName.isEmpty() ? app.pendingPeerAddress : app.pendingPeerName;
         doc.setTitle(QStringLiteral("Trying to connect to %1...").arg(callee));
         app.pendingPeerAddress.clear();
+        if (socketId == kNoSocket) {
+            // The call could not even be placed: say so as for any failed call.
+            app.PlayEventSound(SoundEvent::ConnectFailed);
+            PostRegisteredMessage(this, KIV_KM_SETTITLE, 0, 1);
+        }
     }
     if (CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr) {
         s->setBroadcastMember(true);

@@ -147,6 +147,15 @@ private Q_SLOTS:
         QVERIFY(bob.remoteViews().isEmpty());
     }
 
+    void callThatCannotBePlacedSaysSo() {
+        Copy ann("127.0.0.50", "Ann");
+        QVERIFY(ann.start());
+        ann.call(QString(), QStringLiteral("Nobody")); // no address at all
+        QTRY_COMPARE(ann.remoteTitle(), QStringLiteral("Failed to connect to Nobody"));
+        QTRY_COMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().startsWith(QLatin1String("Winsock Error 10022 on socket ")));
+    }
+
     void unreachableCalleeFails() {
         Copy ann("127.0.0.46", "Ann");
         QVERIFY(ann.start());
