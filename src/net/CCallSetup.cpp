@@ -3,12 +3,11 @@
 #include "app/KivMessages.h"
 #include "app/RegisteredMessage.h"
 #include "app/SoundEvents.h"
+#include "identity/LocalUserName.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "net/WireFormat.h"
-#include "settings/CSettingsKey.h"
-#include "settings/SettingsPaths.h"
 
 #include <QTimer>
 
@@ -31,8 +30,8 @@ constexpr qint32 kAnswerAccepted = 1;
 const QString CCallSetup::kUnableToConnectText =
     QStringLiteral("Unable to establish remote connection");
 const QString CCallSetup::kRefusedText = QStringLiteral("Remote user refused connection");
-const QByteArray CCallSetup::kAnswererDefaultName = QByteArrayLiteral("Kiv Server");
-const QByteArray CCallSetup::kCallerDefaultName = QByteArrayLiteral("Kiv Client");
+const QByteArray CCallSetup::kAnswererDefaultName(kAnsweringUserNameDefault);
+const QByteArray CCallSetup::kCallerDefaultName(kCallingUserNameDefault);
 
 bool CCallSetupHost::askIncomingFile(const QByteArray&) {
     return false;
@@ -83,16 +82,8 @@ QByteArray CCallSetup::answerHeader(const QDateTime& when) {
 }
 
 QByteArray CCallSetup::effectiveUserName(CSettingsStore& settings, const QByteArray& defaultName) {
-    QByteArray name;
-    CSettingsKey key(settings);
-    if (key.Open(SettingsRoot::CurrentUser, kUserKey, false)) {
-        name = key.ReadText(kValueLocalUserName, defaultName);
-        key.Close();
-    }
-    if (name.isEmpty())
-        name = defaultName;
     // A peer takes a longer name for a broken connection, so a name that long never goes out.
-    return name.left(kMaxPeerNameLength);
+    return EffectiveUserName(settings, defaultName).left(kMaxPeerNameLength);
 }
 
 // Reads an integer; false when the connection ended before all four bytes came, which is the
