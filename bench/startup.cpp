@@ -6,10 +6,10 @@
 //   bench_startup [runs]     (default 5; uses the offscreen platform unless QT_QPA_PLATFORM is set)
 
 #include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/CSoundPlayer.h"
 #include "frame/CMainFrame.h"
 #include "settings/CSettingsStore.h"
+#include "sound/CSoundPlayer.h"
+#include "widgets/CMessageBox.h"
 
 #include <QApplication>
 #include <QMainWindow>

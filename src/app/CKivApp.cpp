@@ -1,11 +1,9 @@
 #include "app/CKivApp.h"
 
-#include "app/CMessageBox.h"
-#include "app/CRecentFileList.h"
-#include "app/CommandIds.h"
-#include "app/KivMessages.h"
-#include "app/SoundEvents.h"
+#include "base/CommandIds.h"
+#include "base/KivMessages.h"
 #include "chat/CKivView.h"
+#include "chat/CViewSetup.h"
 #include "frame/CAboutDialog.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
@@ -13,51 +11,85 @@
 #include "identity/CLocalUserNameDialog.h"
 #include "identity/CopyLocalIP.h"
 #include "net/CConnectDialog.h"
-#include "net/SocketEvents.h"
 #include "res/KivIcons.h"
+#include "settings/CRecentFileList.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/ForgetAllSettings.h"
 #include "settings/SettingsPaths.h"
+#include "sound/SoundEvents.h"
+#include "widgets/CMessageBox.h"
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMdiArea>
-#include <QStatusBar>
-#include <QToolBar>
+#include <QMdiSubWindow>
 
 namespace {
-
-bool askRetryInMessageBox() {
-    return CMessageBox::Show({nullptr,
-                              QStringLiteral("Unable to create a listening socket.\n"
-                                             "Kiv cannot continue without one."),
-                              QStringLiteral("Kiv Socket Error"),
-                              QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Critical}) ==
-           QMessageBox::Retry;
-}
-
-void warnNoCallsInMessageBox() {
-    CMessageBox::Show({nullptr,
-                       QStringLiteral("Unable to create a listening socket.\n"
-                                      "Kiv cannot answer any incoming calls without one."),
-                       QStringLiteral("Kiv Socket Error"), QMessageBox::Ok, QMessageBox::Critical});
-}
 
 // Documents are plain text; larger files than an edit control holds are not opened.
 constexpr qint64 kLargestDocument = 0xFFFFF;
 
+// Commands whose windows and dialogs are not part of Kiv yet: they stay greyed until then.
+bool comesLater(int command) {
+    using namespace Command;
+    switch (command) {
+    case FileSave:
+    case FileSaveAs:
+    case Send:
+    case FingerWindow:
+    case WhoisWindow:
+    case Print:
+    case PrintPreview:
+    case PrintSetup:
+    case AreYouStillThere:
+    case DownloadPath:
+    case SaveFontColorTabSettings:
+    case SetFont:
+    case SetBackgroundColor:
+    case SetTabStops:
+    case WordWrap:
+    case Empty:
+    case Snapshot:
+    case Cut:
+    case Paste:
+    case Undo:
+    case Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Commands that only a view carries out; with no active view they are greyed.
+bool isViewCommand(int command) {
+    return command == Command::Copy;
+}
+
 } // namespace
 
 CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
-                 const CNetworkSettings& networkSettings)
+                 const CNetworkSettings& networkSettings, const KivDurations& durations)
     : settings(store), sounds(std::make_unique<CSoundEvents>(store, player)),
-      network(networkSettings), askRetryListening(askRetryInMessageBox),
-      warnNoCalls(warnNoCallsInMessageBox) {
+      network(networkSettings), waits(durations) {
+    askRetryListening = [this] {
+        return CMessageBox::Show({frame.get(),
+                                  QStringLiteral("Unable to create a listening socket.\n"
+                                                 "Kiv cannot continue without one."),
+                                  QStringLiteral("Kiv Socket Error"),
+                                  QMessageBox::Retry | QMessageBox::Cancel,
+                                  QMessageBox::Critical}) == QMessageBox::Retry;
+    };
+    warnNoCalls = [this] {
+        CMessageBox::Show({frame.get(),
+                           QStringLiteral("Unable to create a listening socket.\n"
+                                          "Kiv cannot answer any incoming calls without one."),
+                           QStringLiteral("Kiv Socket Error"), QMessageBox::Ok,
+                           QMessageBox::Critical});
+    };
     askConnection = [this](QString& address, QString& nickname) {
         CConnectDialog dialog(settings, frame.get());
         dialog.setInformationBox([](QWidget* owner, const QString& caption, const QString& text) {
@@ -88,7 +120,7 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
     loadWindowAndToolSettings();
     sounds->SetUpFirstRun();
     QGuiApplication::setWindowIcon(KivIcons::application());
-    frame = std::make_unique<CMainFrame>(*this);
+    frame = std::make_unique<CMainFrame>(*this, settings);
     if (!startedWithFile) {
         nextWindowKind = WindowKind::Local;
         NewDocument();
@@ -96,14 +128,14 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     frame->show();
-    splash = CSplashDialog::showSplash(durations.splash);
+    splash = CSplashDialog::showSplash(waits.splash);
     sockets = std::make_unique<CSocketManager>(frame.get(), frame.get(), network);
-    frame->startCallSetup();
+    frame->startCallSetup(*sockets, *sounds, waits);
     if (!openListeningSocket(startedWithFile))
         return false;
     if (!startedWithFile)
         sockets->FindLocalAddress();
-    frame->updateCommandStates();
+    updateCommandStates();
     return true;
 }
 
@@ -122,15 +154,15 @@ void CKivApp::PlayEventSound(const QString& eventName) {
 void CKivApp::loadWindowAndToolSettings() {
     CSettingsKey key(settings);
     if (key.Open(SettingsRoot::CurrentUser, kWindowKey, false)) {
-        autoTile = key.ReadNumber(kValueAutoTile, 1) != 0;
-        tileHorizontal = key.ReadNumber(kValueTileHorizontal, 1) != 0;
+        autoTileOn = key.ReadNumber(kValueAutoTile, 1) != 0;
+        tileHorizontally = key.ReadNumber(kValueTileHorizontal, 1) != 0;
         key.Close();
     } else {
-        autoTile = tileHorizontal = true;
+        autoTileOn = tileHorizontally = true;
     }
-    answeringMachineOn = false;
+    answeringMachine.on = false;
     if (key.Open(SettingsRoot::CurrentUser, kToolsKey, false)) {
-        answeringMachineOn = key.ReadNumber(kValueAnsweringMachine, 0) != 0;
+        answeringMachine.on = key.ReadNumber(kValueAnsweringMachine, 0) != 0;
         key.Close();
     }
 }
@@ -149,6 +181,11 @@ bool CKivApp::openListeningSocket(bool startedWithFile) {
         if (!askRetryListening())
             return false;
     }
+}
+
+void CKivApp::updateCommandStates() {
+    if (frame)
+        frame->updateCommandStates();
 }
 
 // ---- the window table -----------------------------------------------------------------------
@@ -173,12 +210,53 @@ void CKivApp::CloseWindowsOfKind(int kind) {
     }
 }
 
+// ---- views ----------------------------------------------------------------------------------
+
+void CKivApp::viewCreated(CKivView* view) {
+    AddWindow(view);
+    newestView = view;
+    if (view->kind() == WindowKind::Local)
+        localWindow = view;
+    connect(view, &CKivView::commandStatesChanged, this, &CKivApp::updateCommandStates);
+}
+
+void CKivApp::viewDestroyed(CKivView* view) {
+    if (localWindow == view)
+        localWindow = nullptr;
+    if (lastActiveView == view)
+        lastActiveView = nullptr;
+    if (newestView == view)
+        newestView = nullptr;
+    RemoveWindow(view);
+}
+
+void CKivApp::viewActivated(CKivView* view) {
+    lastActiveView = view;
+    updateCommandStates();
+}
+
+void CKivApp::reportSocketError(const QString& caption, int code, SocketId socket) {
+    if (frame)
+        frame->reportSocketError(caption, code, socket);
+}
+
 CKivView* CKivApp::NewDocument() {
-    auto* view = new CKivView(*this);
+    // The view takes the kind and the connection data meant for it; the next one is a Document
+    // unless a command chooses otherwise again.
+    CViewSetup setup;
+    setup.kind = nextWindowKind;
+    nextWindowKind = WindowKind::Document;
+    if (setup.kind == WindowKind::Remote) {
+        setup.acceptedSocket = std::exchange(pendingSocket, kNoSocket);
+        setup.peerAddress = std::exchange(pendingPeerAddress, QString());
+        setup.peerName = pendingPeerName;
+    }
+    auto* view = new CKivView(*this, setup);
     auto* child = new CChildFrame(*this, view);
     frame->addChildWindow(child);
     view->OnInitialUpdate();
     view->setFocus();
+    updateCommandStates();
     return view;
 }
 
@@ -216,7 +294,7 @@ void CKivApp::OpenRemoteWindow(bool prompt, SocketId acceptedSocket) {
     } else {
         pendingSocket = acceptedSocket;
     }
-    if (!localWindowOpen) {
+    if (!localWindowOpen()) {
         nextWindowKind = WindowKind::Local;
         NewDocument();
     }
@@ -230,16 +308,48 @@ void CKivApp::RequestArrange(bool activateNext) {
 }
 
 void CKivApp::Arrange(bool activateNext) {
-    if (!autoTile || !frame)
+    if (!autoTileOn || !frame)
         return;
     if (activateNext)
         frame->mdiArea()->activateNextSubWindow();
-    OnCommand(tileHorizontal ? Command::TileHorizontal : Command::TileVertical);
+    OnCommand(tileHorizontally ? Command::TileHorizontal : Command::TileVertical);
 }
 
 void CKivApp::CloseSplash() {
     if (auto* window = qobject_cast<CSplashDialog*>(splash.data()))
         window->mainFrameActivationChanged();
+}
+
+// ---- what the main frame asks ---------------------------------------------------------------
+
+QStringList CKivApp::recentFileNames() const {
+    QStringList names;
+    for (const QString& path : recent->files())
+        names.append(CRecentFileList::displayName(path));
+    return names;
+}
+
+void CKivApp::openDroppedFile(const QString& path) {
+    OpenDocumentFile(path);
+}
+
+void CKivApp::localAddressFound() {
+    if (!sockets)
+        return;
+    localAddress.text = sockets->localAddress();
+    sockets->setLocalAddressKnown(true);
+    localAddress.known = true;
+    if (localWindow)
+        PostSetTitle(localWindow, TitleForm::LocalAddressKnown);
+}
+
+void CKivApp::openRemoteWindow(SocketId connection) {
+    OpenRemoteWindow(false, connection);
+}
+
+void CKivApp::startAnswering(const QByteArray& header) {
+    answeringMachine.answering = true;
+    answeringMachine.text = header;
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -252,7 +362,41 @@ void CKivApp::writeWindowSetting(const QString& valueName, bool on) {
     }
 }
 
+CommandState CKivApp::commandState(int command) const {
+    if (lastActiveView && lastActiveView->handlesCommand(command))
+        return lastActiveView->commandState(command);
+    CommandState state;
+    state.enabled = !comesLater(command) && !isViewCommand(command);
+    switch (command) {
+    case Command::LocalBroadcastWindow:
+        state.enabled = !localWindowOpen();
+        break;
+    case Command::RemoteChatWindow:
+        state.enabled = localWindowOpen();
+        break;
+    case Command::CopyLocalIp:
+        state.enabled = localAddress.known;
+        break;
+    case Command::FileClose:
+        state.enabled = frame && frame->mdiArea()->currentSubWindow();
+        break;
+    case Command::AnsweringMachine:
+        state.checked = answeringMachine.on;
+        break;
+    case Command::AutoTile:
+        state.checked = autoTileOn;
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
 void CKivApp::OnCommand(int command) {
+    if (lastActiveView && lastActiveView->handlesCommand(command)) {
+        lastActiveView->OnCommand(command);
+        return;
+    }
     switch (command) {
     case Command::LocalBroadcastWindow:
         nextWindowKind = WindowKind::Local;
@@ -272,27 +416,15 @@ void CKivApp::OnCommand(int command) {
         frame->close();
         break;
     case Command::AutoTile:
-        autoTile = !autoTile;
-        writeWindowSetting(kValueAutoTile, autoTile);
+        autoTileOn = !autoTileOn;
+        writeWindowSetting(kValueAutoTile, autoTileOn);
         Arrange(false);
         break;
     case Command::TileHorizontal:
     case Command::TileVertical:
-        tileHorizontal = command == Command::TileHorizontal;
-        writeWindowSetting(kValueTileHorizontal, tileHorizontal);
-        frame->tile(tileHorizontal);
-        break;
-    case Command::Cascade:
-        frame->mdiArea()->cascadeSubWindows();
-        break;
-    case Command::ArrangeIcons:
-        frame->arrangeIcons();
-        break;
-    case Command::NextPane:
-        frame->mdiArea()->activateNextSubWindow();
-        break;
-    case Command::PreviousPane:
-        frame->mdiArea()->activatePreviousSubWindow();
+        tileHorizontally = command == Command::TileHorizontal;
+        writeWindowSetting(kValueTileHorizontal, tileHorizontally);
+        frame->tile(tileHorizontally);
         break;
     case Command::CloseAllRemoteWindows:
         CloseWindowsOfKind(int(WindowKind::Remote));
@@ -306,15 +438,11 @@ void CKivApp::OnCommand(int command) {
         CloseWindowsOfKind(-1);
         break;
     case Command::FileClose:
-        if (QMdiSubWindow* child = frame->mdiArea()->activeSubWindow())
+        if (QMdiSubWindow* child = frame->mdiArea()->currentSubWindow())
             child->close();
         break;
-    case Command::Copy:
-        if (activeView)
-            activeView->copy();
-        break;
     case Command::CopyLocalIp:
-        CopyLocalIP(localAddressKnown, localAddressText);
+        CopyLocalIP(localAddress.known, localAddress.text);
         break;
     case Command::LocalUserName:
         CLocalUserNameDialog(settings, frame.get()).exec();
@@ -328,13 +456,6 @@ void CKivApp::OnCommand(int command) {
     case Command::ForgetAllSettings:
         forgetAllSettings();
         break;
-    case Command::ViewToolbar:
-        if (QToolBar* bar = frame->findChild<QToolBar*>())
-            bar->setVisible(!bar->isVisible());
-        break;
-    case Command::ViewStatusBar:
-        frame->statusBar()->setVisible(!frame->statusBar()->isVisible());
-        break;
     default:
         if (command >= Command::RecentFile1 && command <= Command::RecentFile4) {
             const QString path = recent->files().value(command - Command::RecentFile1);
@@ -346,15 +467,15 @@ void CKivApp::OnCommand(int command) {
 }
 
 void CKivApp::toggleAnsweringMachine() {
-    if (answeringMachineAnswering && answeringMachineView)
-        PostRegisteredMessage(answeringMachineView, KIV_KM_KILLANSWERTIMER, 0, 0);
-    answeringMachineAnswering = false;
-    answeringMachineView = nullptr;
-    answeringMachineText.clear();
-    answeringMachineOn = !answeringMachineOn;
+    if (answeringMachine.answering && answeringMachine.view)
+        PostRegisteredMessage(answeringMachine.view, KIV_KM_KILLANSWERTIMER, 0, 0);
+    answeringMachine.answering = false;
+    answeringMachine.view = nullptr;
+    answeringMachine.text.clear();
+    answeringMachine.on = !answeringMachine.on;
     CSettingsKey key(settings);
     if (key.Open(SettingsRoot::CurrentUser, kToolsKey, true)) {
-        key.WriteNumber(kValueAnsweringMachine, answeringMachineOn ? 1 : 0);
+        key.WriteNumber(kValueAnsweringMachine, answeringMachine.on ? 1 : 0);
         key.Close();
     }
 }

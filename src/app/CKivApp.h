@@ -1,8 +1,10 @@
 #pragma once
 
-#include "app/CSlotTable.h"
-#include "app/KivDurations.h"
-#include "app/WindowKind.h"
+#include "base/CSlotTable.h"
+#include "base/KivDurations.h"
+#include "base/WindowKind.h"
+#include "chat/CViewHost.h"
+#include "frame/CMainFrameHost.h"
 #include "net/CSocketManager.h"
 #include "net/SocketId.h"
 
@@ -23,9 +25,10 @@ class CSoundEvents;
 class CSoundPlayer;
 
 // The application object: brings Kiv up, owns the state that every window shares, and takes it
-// down. Its services (settings, sounds, the socket manager) are passed in or owned here, so that
-// tests can run two copies side by side.
-class CKivApp : public QObject {
+// down. Views and the main frame reach it only through their host interfaces; its services
+// (settings, sounds, the socket manager) are passed in or owned here, so that tests can run two
+// copies side by side.
+class CKivApp : public QObject, public CViewHost, public CMainFrameHost {
     Q_OBJECT
 
 public:
@@ -40,7 +43,8 @@ public:
     using OpenFileQuestion = std::function<QString()>;
 
     CKivApp(CSettingsStore& settings, CSoundPlayer& player,
-            const CNetworkSettings& network = CNetworkSettings::fromEnvironment());
+            const CNetworkSettings& network = CNetworkSettings::fromEnvironment(),
+            const KivDurations& durations = {});
     ~CKivApp() override;
 
     // Start-up; false ends the program. `arguments` excludes the program name.
@@ -48,9 +52,11 @@ public:
     // Shutdown: closes the windows and every socket.
     int ExitInstance();
 
-    void PlayEventSound(const QString& eventName);
-    // Carries out a menu command, accelerator or toolbar button.
-    void OnCommand(int command);
+    void PlayEventSound(const QString& eventName) override;
+    // Carries out a menu command, accelerator or toolbar button: the active view's own commands
+    // go to it, the rest are the application's.
+    void OnCommand(int command) override;
+    CommandState commandState(int command) const override;
 
     // The window table: every view enters itself when made and leaves when destroyed.
     bool AddWindow(CKivView* view);
@@ -61,61 +67,66 @@ public:
     int highestWindowSlot() const { return windowTable.highest(); }
     int windowSlotOf(CKivView* view) const { return windowTable.find(view); }
 
-    // A new child window of kind nextWindowKind.
+    // A new child window of the next window kind (Document unless a command chose another).
     CKivView* NewDocument();
     // Opens a text file as a Document window; reports a failure in a message box.
     CKivView* OpenDocumentFile(const QString& path);
-    CRecentFileList& recentFiles() const { return *recent; }
     // With `prompt`, asks for the peer first; otherwise adopts the accepted connection.
     void OpenRemoteWindow(bool prompt, SocketId acceptedSocket = kNoSocket);
     // Asks the main frame to arrange the child windows (posted).
-    void RequestArrange(bool activateNext);
+    void RequestArrange(bool activateNext) override;
     // Arranges at once: tiles when Auto Tile is on, activating the next child first if asked.
-    void Arrange(bool activateNext);
-    void CloseSplash();
+    void Arrange(bool activateNext) override;
+    void CloseSplash() override;
 
     void setRetryQuestion(RetryQuestion question) { askRetryListening = std::move(question); }
     void setNoCallsWarning(NoCallsWarning warning) { warnNoCalls = std::move(warning); }
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
     void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
-    void setSplash(QWidget* splashWindow) { splash = splashWindow; }
 
     CSettingsStore& settingsStore() const { return settings; }
-    CSocketManager* socketManager() const { return sockets.get(); }
+    CSocketManager* socketManager() const override { return sockets.get(); }
     CSoundEvents& soundEvents() const { return *sounds; }
     CMainFrame* mainFrame() const { return frame.get(); }
     SocketId listeningSocket() const { return listener; }
+    const KivDurations& durations() const { return waits; }
 
-    // The waiting times every window uses; tests shorten them.
-    KivDurations durations;
-
-    bool autoTile = true;
-    bool tileHorizontal = true;
-    bool answeringMachineOn = false;
-    bool answeringMachineAnswering = false;
-    QPointer<CKivView> answeringMachineView;
-    QByteArray answeringMachineText;
-    bool localAddressKnown = false;
-    QString localAddressText;
-    bool localWindowOpen = false;
-    WindowKind nextWindowKind = WindowKind::Document;
-    CKivView* localView = nullptr;
-    CKivView* activeView = nullptr;
-    CKivView* lastCreatedView = nullptr;
-    QString pendingPeerName;
-    QString pendingPeerAddress;
-    SocketId pendingSocket = kNoSocket;
+    bool autoTile() const { return autoTileOn; }
+    bool tileHorizontal() const { return tileHorizontally; }
+    bool answeringMachineOn() const override { return answeringMachine.on; }
+    bool answeringMachineBusy() const override { return answeringMachine.answering; }
+    bool localWindowOpen() const { return localView() != nullptr; }
+    bool localAddressKnown() const override { return localAddress.known; }
+    QString localAddressText() const override { return localAddress.text; }
+    CKivView* localView() const override { return localWindow; }
+    CKivView* activeView() const { return lastActiveView; }
+    CKivView* lastCreatedView() const { return newestView; }
 
 private:
+    // What views ask of the application.
+    void viewCreated(CKivView* view) override;
+    void viewDestroyed(CKivView* view) override;
+    void viewActivated(CKivView* view) override;
+    void reportSocketError(const QString& caption, int code, SocketId socket) override;
+
+    // What the main frame asks of the application.
+    QStringList recentFileNames() const override;
+    void openDroppedFile(const QString& path) override;
+    void localAddressFound() override;
+    void openRemoteWindow(SocketId connection) override;
+    void startAnswering(const QByteArray& header) override;
+
     void loadWindowAndToolSettings();
     bool openListeningSocket(bool startedWithFile);
     void writeWindowSetting(const QString& valueName, bool on);
     void toggleAnsweringMachine();
     void forgetAllSettings();
+    void updateCommandStates();
 
     CSettingsStore& settings;
     std::unique_ptr<CSoundEvents> sounds;
     CNetworkSettings network;
+    KivDurations waits;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CSocketManager> sockets;
     SocketId listener = kNoSocket;
@@ -126,4 +137,27 @@ private:
     ConnectQuestion askConnection;
     OpenFileQuestion askOpenFile;
     std::unique_ptr<CRecentFileList> recent;
+
+    bool autoTileOn = true;
+    bool tileHorizontally = true;
+    struct AnsweringMachine {
+        bool on = false;
+        bool answering = false;
+        QPointer<CKivView> view; // the Remote window it serves
+        QByteArray text;
+    } answeringMachine;
+    struct LocalAddress {
+        bool known = false;
+        QString text;
+    } localAddress;
+
+    // The next view's kind and connection data; the view made next takes them.
+    WindowKind nextWindowKind = WindowKind::Document;
+    QString pendingPeerName;
+    QString pendingPeerAddress;
+    SocketId pendingSocket = kNoSocket;
+
+    CKivView* localWindow = nullptr;
+    CKivView* lastActiveView = nullptr;
+    CKivView* newestView = nullptr;
 };

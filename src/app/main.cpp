@@ -1,8 +1,8 @@
-#include "app/CDocumentOpenServer.h"
 #include "app/CKivApp.h"
-#include "app/CWavSoundPlayer.h"
 #include "frame/CMainFrame.h"
 #include "settings/CSettingsStore.h"
+#include "shell/CDocumentOpenServer.h"
+#include "sound/CWavSoundPlayer.h"
 
 #include <QApplication>
 #include <QFileInfo>

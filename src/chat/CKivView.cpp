@@ -1,12 +1,11 @@
 #include "chat/CKivView.h"
 
-#include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/KivMessages.h"
-#include "app/SoundEvents.h"
+#include "base/KivMessages.h"
+#include "chat/CViewHost.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
+#include "sound/SoundEvents.h"
 
 namespace {
 
@@ -14,21 +13,15 @@ constexpr int kDiscardLimit = 64 * 1024;
 
 } // namespace
 
-CKivView::CKivView(CKivApp& application, QWidget* parent)
-    : QPlainTextEdit(parent), app(application), windowKind(application.nextWindowKind) {
-    app.nextWindowKind = WindowKind::Document;
-    app.AddWindow(this);
-    app.lastCreatedView = this;
+CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent)
+    : QPlainTextEdit(parent), host(viewHost), windowKind(setup.kind),
+      socketId(setup.kind == WindowKind::Remote ? setup.acceptedSocket : kNoSocket),
+      peerAddressToCall(setup.peerAddress), peerNickname(setup.peerName) {
     switch (windowKind) {
     case WindowKind::Local:
-        app.localWindowOpen = true;
-        app.localView = this;
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         break;
     case WindowKind::Remote:
-        socketId = app.pendingSocket;
-        app.pendingSocket = kNoSocket;
-        [[fallthrough]];
     case WindowKind::Finger:
     case WindowKind::Whois:
         setReadOnly(true);
@@ -38,22 +31,17 @@ CKivView::CKivView(CKivApp& application, QWidget* parent)
         setLineWrapMode(QPlainTextEdit::NoWrap);
         break;
     }
+    connect(this, &QPlainTextEdit::copyAvailable, this, &CKivView::commandStatesChanged);
+    host.viewCreated(this);
 }
 
 CKivView::~CKivView() {
-    if (windowKind == WindowKind::Remote && socketId != kNoSocket && app.socketManager()) {
-        app.socketManager()->CloseSocket(socketId);
-        app.socketManager()->RemoveSocket(socketId);
+    CSocketManager* sockets = host.socketManager();
+    if (windowKind == WindowKind::Remote && socketId != kNoSocket && sockets) {
+        sockets->CloseSocket(socketId);
+        sockets->RemoveSocket(socketId);
     }
-    if (windowKind == WindowKind::Local) {
-        app.localWindowOpen = false;
-        app.localView = nullptr;
-    }
-    if (app.activeView == this)
-        app.activeView = nullptr;
-    if (app.lastCreatedView == this)
-        app.lastCreatedView = nullptr;
-    app.RemoveWindow(this);
+    host.viewDestroyed(this);
 }
 
 int CKivView::textLength() const {
@@ -63,27 +51,48 @@ int CKivView::textLength() const {
 }
 
 void CKivView::focusInEvent(QFocusEvent* event) {
-    app.activeView = this;
+    host.viewActivated(this);
     QPlainTextEdit::focusInEvent(event);
 }
+
+// ---- commands -------------------------------------------------------------------------------
+
+bool CKivView::handlesCommand(int command) const {
+    return command == Command::Copy;
+}
+
+CommandState CKivView::commandState(int command) const {
+    CommandState state;
+    if (command == Command::Copy)
+        state.enabled = textCursor().hasSelection();
+    return state;
+}
+
+void CKivView::OnCommand(int command) {
+    if (command == Command::Copy)
+        copy();
+}
+
+// ---- start and titles -----------------------------------------------------------------------
 
 void CKivView::OnInitialUpdate() {
     switch (windowKind) {
     case WindowKind::Local:
-        doc.setTitle(app.localAddressKnown
-                         ? QStringLiteral("Local Broadcast Window (%1)").arg(app.localAddressText)
-                         : QStringLiteral("Local Broadcast Window (IP Unavailable)"));
-        app.RequestArrange(false);
+        doc.setTitle(
+            host.localAddressKnown()
+                ? QStringLiteral("Local Broadcast Window (%1)").arg(host.localAddressText())
+                : QStringLiteral("Local Broadcast Window (IP Unavailable)"));
+        host.RequestArrange(false);
         break;
     case WindowKind::Remote:
         initialUpdateRemote();
         break;
     case WindowKind::Document:
-        app.RequestArrange(false);
+        host.RequestArrange(false);
         break;
     case WindowKind::Finger:
     case WindowKind::Whois:
-        app.RequestArrange(true);
+        host.RequestArrange(true);
         break;
     }
 }
@@ -91,36 +100,35 @@ void CKivView::OnInitialUpdate() {
 // A Remote Chat Window either takes over a call accepted by the main frame or places one.
 void CKivView::initialUpdateRemote() {
     // Everything typed before this moment was never sent to the new peer: it can no longer change.
-    if (app.localView)
-        app.localView->setProtectedStart(app.localView->textLength());
-    CSocketManager* sockets = app.socketManager();
+    if (CKivView* local = host.localView())
+        local->setProtectedStart(local->textLength());
+    CSocketManager* sockets = host.socketManager();
     if (socketId != kNoSocket && sockets) {
         if (CManagedSocket* s = sockets->socket(socketId))
             s->setEventWindow(this);
         doc.setTitle(QStringLiteral("%1 - Connected (IP Unavailable)").arg(peerName()));
         sockets->FindRemoteAddress(socketId);
     } else if (sockets) {
-        socketId = sockets->CreateSocket(kSocketConnection, CSocketManager::kKivPort,
-                                         app.pendingPeerAddress);
-        const QString callee =
-            app.pendingPeerName.isEmpty() ? app.pendingPeerAddress : app.pendingPeerName;
+        socketId =
+            sockets->CreateSocket(kSocketConnection, CSocketManager::kKivPort, peerAddressToCall);
+        const QString callee = peerNickname.isEmpty() ? peerAddressToCall : peerNickname;
         doc.setTitle(QStringLiteral("Trying to connect to %1...").arg(callee));
-        app.pendingPeerAddress.clear();
         if (socketId == kNoSocket) {
             // The call could not even be placed: say so as for any failed call.
-            app.PlayEventSound(SoundEvent::ConnectFailed);
-            PostRegisteredMessage(this, KIV_KM_SETTITLE, 0, 1);
+            host.PlayEventSound(SoundEvent::ConnectFailed);
+            PostSetTitle(this, TitleForm::CallEnded);
         }
     }
     if (CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr) {
         s->setBroadcastMember(true);
         s->setClientWindow(this);
     }
-    app.RequestArrange(true);
+    host.RequestArrange(true);
 }
 
 QString CKivView::peerName() const {
-    CManagedSocket* s = app.socketManager() ? app.socketManager()->socket(socketId) : nullptr;
+    CSocketManager* sockets = host.socketManager();
+    CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr;
     return s ? QString::fromLatin1(s->peerName()) : QString();
 }
 
@@ -129,32 +137,30 @@ bool CKivView::event(QEvent* e) {
     if (!message)
         return QPlainTextEdit::event(e);
     if (e->type() == KIV_KM_SETTITLE)
-        retitle(int(message->secondParam()));
+        retitle(static_cast<TitleForm>(message->secondParam()));
     else
         handleSocketEvent(e->type(), int(message->firstParam()), SocketId(message->secondParam()));
     return true;
 }
 
 void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
-    CSocketManager* sockets = app.socketManager();
+    CSocketManager* sockets = host.socketManager();
     if (windowKind != WindowKind::Remote || !sockets)
         return;
     if (type == ORV_SM_CLOSED) {
-        app.PlayEventSound(SoundEvent::ConnectionClosed);
+        host.PlayEventSound(SoundEvent::ConnectionClosed);
         sockets->CloseSocket(socketId);
-        PostRegisteredMessage(this, KIV_KM_SETTITLE, 0, 1);
+        PostSetTitle(this, TitleForm::CallEnded);
     } else if (type == ORV_SM_NOTCONNECTED) {
-        app.PlayEventSound(SoundEvent::ConnectFailed);
-        PostRegisteredMessage(this, KIV_KM_SETTITLE, 0, 1);
+        host.PlayEventSound(SoundEvent::ConnectFailed);
+        PostSetTitle(this, TitleForm::CallEnded);
         sockets->CloseSocket(socketId);
     } else if (type == ORV_SM_ERROR) {
-        CMessageBox::Show({this,
-                           QStringLiteral("Winsock Error %1 on socket %2").arg(code).arg(socket),
-                           QStringLiteral("Socket Error"), QMessageBox::Ok, QMessageBox::Critical});
+        host.reportSocketError(QStringLiteral("Socket Error"), code, socket);
     } else if (type == ORV_SM_GETREMOTEINFO) {
         if (CManagedSocket* s = sockets->socket(socketId))
             s->setPeerAddressKnown(true);
-        PostRegisteredMessage(this, KIV_KM_SETTITLE, 0, 3);
+        PostSetTitle(this, TitleForm::PeerAddressKnown);
     } else if (type == ORV_SM_DATAREADY) {
         // Chat messages are not read yet: take what came so that it is not announced again.
         sockets->ReceiveText(socketId, 0, false, kDiscardLimit);
@@ -162,38 +168,37 @@ void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
     }
 }
 
-void CKivView::retitle(int form) {
+void CKivView::retitle(TitleForm form) {
     const QString present = doc.title();
-    CManagedSocket* s = app.socketManager() ? app.socketManager()->socket(socketId) : nullptr;
+    CSocketManager* sockets = host.socketManager();
+    CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr;
     const QString address = s ? s->peerAddress() : QString();
     switch (form) {
-    case 0:
+    case TitleForm::CallAccepted:
         doc.setTitle(QStringLiteral("%1 (IP Unavailable) - Connected").arg(peerName()));
         break;
-    case 1:
+    case TitleForm::CallEnded:
         if (present.startsWith(QLatin1String("Trying")))
             doc.setTitle(QLatin1String("Failed") +
                          present.mid(6).chopped(qMin(3, present.size() - 6)));
         else
             doc.setTitle(present.chopped(qMin(9, present.size())) + QLatin1String("Not Connected"));
         break;
-    case 2:
-        doc.setTitle(QStringLiteral("Local Broadcast Window (%1)").arg(app.localAddressText));
+    case TitleForm::LocalAddressKnown:
+        doc.setTitle(QStringLiteral("Local Broadcast Window (%1)").arg(host.localAddressText()));
         break;
-    case 3:
+    case TitleForm::PeerAddressKnown:
         doc.setTitle(QStringLiteral("%1 (%2) - %3")
                          .arg(peerName(), address,
                               present.endsWith(QLatin1String("Not Connected"))
                                   ? QStringLiteral("Not Connected")
                                   : QStringLiteral("Connected")));
         break;
-    case 4:
+    case TitleForm::LookupFinished:
         doc.setTitle(present + QLatin1String(" - Finished"));
         break;
-    case 5:
+    case TitleForm::LookupFailed:
         doc.setTitle(present + QLatin1String(" - Failed"));
-        break;
-    default:
         break;
     }
 }

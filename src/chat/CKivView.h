@@ -1,26 +1,30 @@
 #pragma once
 
-#include "app/WindowKind.h"
+#include "base/CommandIds.h"
+#include "base/KivMessages.h"
+#include "base/WindowKind.h"
 #include "chat/CKivDoc.h"
+#include "chat/CViewSetup.h"
 #include "net/SocketId.h"
 
 #include <QPlainTextEdit>
 
-class CKivApp;
+class CViewHost;
 
-// The one view behind every child window. Its kind, fixed at construction from the
-// application's next window kind, decides what the window is: the Local Broadcast Window, a
-// Remote Chat Window, a text document, or a finger or whois window.
+// The one view behind every child window. Its kind, fixed at construction, decides what the
+// window is: the Local Broadcast Window, a Remote Chat Window, a text document, or a finger or
+// whois window.
 class CKivView : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    explicit CKivView(CKivApp& app, QWidget* parent = nullptr);
+    CKivView(CViewHost& host, const CViewSetup& setup, QWidget* parent = nullptr);
     ~CKivView() override;
 
     WindowKind kind() const { return windowKind; }
     CKivDoc& kivDocument() { return doc; }
     QString title() const { return doc.title(); }
+    // The window's connection (Remote Chat Window), or none.
     SocketId connection() const { return socketId; }
 
     // Positions below this may not be edited (Local Broadcast Window).
@@ -33,19 +37,30 @@ public:
     // Sets the title and the window's starting state; called once the window is in its frame.
     void OnInitialUpdate();
 
+    // The commands this view handles, asked before the application's own.
+    bool handlesCommand(int command) const;
+    CommandState commandState(int command) const;
+    void OnCommand(int command);
+
+Q_SIGNALS:
+    // Something that enables or disables one of the view's commands changed.
+    void commandStatesChanged();
+
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
     void initialUpdateRemote();
-    void retitle(int form);
+    void retitle(TitleForm form);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
 
-    CKivApp& app;
+    CViewHost& host;
     const WindowKind windowKind;
     CKivDoc doc;
     SocketId socketId = kNoSocket;
+    QString peerAddressToCall;
+    QString peerNickname;
     int protectedFrom = 0;
 };

@@ -1,9 +1,9 @@
 #include "frame/CChildFrame.h"
 
-#include "app/CKivApp.h"
 #include "chat/CKivView.h"
+#include "chat/CViewHost.h"
 
-CChildFrame::CChildFrame(CKivApp& application, CKivView* view) : app(application), kivView(view) {
+CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), kivView(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     setWindowTitle(view->title());
@@ -11,5 +11,5 @@ CChildFrame::CChildFrame(CKivApp& application, CKivView* view) : app(application
 }
 
 CChildFrame::~CChildFrame() {
-    app.RequestArrange(false);
+    host.RequestArrange(false);
 }

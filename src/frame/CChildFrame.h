@@ -2,21 +2,21 @@
 
 #include <QMdiSubWindow>
 
-class CKivApp;
 class CKivView;
+class CViewHost;
 
 // The MDI child window around one view. It shows the view's document title, and once it is
-// gone asks the application to arrange the windows that remain.
+// gone asks for the windows that remain to be arranged.
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 
 public:
-    CChildFrame(CKivApp& app, CKivView* view);
+    CChildFrame(CViewHost& host, CKivView* view);
     ~CChildFrame() override;
 
     CKivView* view() const { return kivView; }
 
 private:
-    CKivApp& app;
+    CViewHost& host;
     CKivView* kivView;
 };

@@ -1,38 +1,39 @@
 #include "frame/CMainFrame.h"
 
-#include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/CRecentFileList.h"
-#include "app/CommandIds.h"
-#include "app/KivMessages.h"
-#include "chat/CKivView.h"
+#include "base/CommandIds.h"
+#include "base/KivMessages.h"
 #include "frame/CKeyboardIndicators.h"
+#include "frame/CMainFrameHost.h"
+#include "frame/CommandTable.h"
 #include "net/CIncomingCallDialog.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "res/KivIcons.h"
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
+#include "widgets/CMessageBox.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolBar>
 
 namespace {
 
-// A command's prompt: the status-bar text, then after a line break its tooltip.
-QString statusPrompt(const QString& prompt) {
-    return prompt.section(QLatin1Char('\n'), 0, 0);
-}
-
-QString tooltip(const QString& prompt) {
-    return prompt.contains(QLatin1Char('\n')) ? prompt.section(QLatin1Char('\n'), 1) : QString();
-}
+// The Window menu numbers the first nine child windows; the rest are one choice away.
+constexpr int kNumberedWindows = 9;
+// A child's title in the caption is cut short beyond this many characters.
+constexpr int kLongestCaptionTitle = 120;
 
 QRect readRect(CSettingsKey& key, const QString& left, const QString& top, const QString& right,
                const QString& bottom, const QRect& fallback) {
@@ -52,10 +53,28 @@ void writeRect(CSettingsKey& key, const QString& left, const QString& top, const
     key.WriteNumber(bottom, rect.bottom() + 1);
 }
 
+// The local files among the dropped URLs.
+QStringList droppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+QString elided(const QString& text, int longest) {
+    return text.size() <= longest ? text : text.left(longest - 3) + QStringLiteral("...");
+}
+
 } // namespace
 
-CMainFrame::CMainFrame(CKivApp& application) : app(application) {
+CMainFrame::CMainFrame(CMainFrameHost& frameHost, CSettingsStore& store)
+    : host(frameHost), settings(store) {
     setWindowTitle(QStringLiteral("Kiv"));
+    setAcceptDrops(true);
     area = new QMdiArea(this);
     area->setViewMode(QMdiArea::SubWindowView);
     setCentralWidget(area);
@@ -66,6 +85,7 @@ CMainFrame::CMainFrame(CKivApp& application) : app(application) {
     switchMenus();
     connect(area, &QMdiArea::subWindowActivated, this, [this] {
         switchMenus();
+        updateCaption();
         updateCommandStates();
     });
     resize(800, 600);
@@ -77,153 +97,25 @@ CMainFrame::~CMainFrame() {
         disconnect(child, nullptr, this, nullptr);
     disconnect(area, nullptr, this, nullptr);
     delete area;
+    delete errorBox.data();
 }
 
 // ---- commands -------------------------------------------------------------------------------
 
-QAction* CMainFrame::addCommand(int command, const QString& text, const QString& prompt,
-                                const QList<QKeySequence>& keys) {
-    auto* action = new QAction(text, this);
-    action->setStatusTip(statusPrompt(prompt));
-    const QString tip = tooltip(prompt);
-    action->setToolTip(tip.isEmpty() ? QString(text).remove(QLatin1Char('&')) : tip);
-    action->setShortcuts(keys);
-    action->setData(command);
-    actions.insert(command, action);
-    connect(action, &QAction::triggered, this, [this, command] {
-        app.OnCommand(command);
-        updateCommandStates();
-    });
-    return action;
-}
-
 void CMainFrame::createActions() {
-    using QKS = QKeySequence;
-    addCommand(Command::LocalBroadcastWindow, QStringLiteral("&Local Broadcast Window"),
-               QStringLiteral("Open the local broadcast window\nLocal Broadcast Window"),
-               {QKS(Qt::CTRL | Qt::Key_L)});
-    addCommand(
-        Command::RemoteChatWindow, QStringLiteral("Re&mote Chat Window..."),
-        QStringLiteral("Request a chat session with a remote Kiv user\nRemote Chat Window..."),
-        {QKS(Qt::CTRL | Qt::Key_R)});
-    addCommand(Command::FileNew, QStringLiteral("&New Text File"),
-               QStringLiteral("Create a new document\nNew Text File"), {QKS(Qt::CTRL | Qt::Key_N)});
-    addCommand(Command::FileOpen, QStringLiteral("&Open Text File..."),
-               QStringLiteral("Open an existing document\nOpen Text File"),
-               {QKS(Qt::CTRL | Qt::Key_O)});
-    addCommand(Command::FileClose, QStringLiteral("&Close"),
-               QStringLiteral("Close the active document\nClose"));
-    addCommand(Command::FileSave, QStringLiteral("&Save"),
-               QStringLiteral("Save the active document\nSave"), {QKS(Qt::CTRL | Qt::Key_S)});
-    addCommand(Command::FileSaveAs, QStringLiteral("Save &As..."),
-               QStringLiteral("Save the active document with a new name\nSave As"));
-    addCommand(Command::Send, QStringLiteral("Send..."),
-               QStringLiteral("Send a file to the selected remote window\nSend File..."));
-    addCommand(Command::FingerWindow, QStringLiteral("Finger Window..."),
-               QStringLiteral("Open a Finger window to \"Finger\" an internet e-mail "
-                              "address\nFinger Window..."),
-               {QKS(Qt::CTRL | Qt::Key_F)});
-    addCommand(Command::WhoisWindow, QStringLiteral("Whois Window..."),
-               QStringLiteral("Open a Whois window to do a \"Whois\" lookup for an internet "
-                              "address\nWhois Window..."),
-               {QKS(Qt::CTRL | Qt::Key_W)});
-    addCommand(Command::Print, QStringLiteral("&Print..."),
-               QStringLiteral("Print the active document\nPrint"), {QKS(Qt::CTRL | Qt::Key_P)});
-    addCommand(Command::PrintPreview, QStringLiteral("Print Pre&view"),
-               QStringLiteral("Display full pages\nPrint Preview"));
-    addCommand(Command::PrintSetup, QStringLiteral("P&rint Setup..."),
-               QStringLiteral("Change the printer and printing options\nPrint Setup"));
-    for (int command = Command::RecentFile1; command <= Command::RecentFile4; ++command)
-        addCommand(command, QStringLiteral("Recent File"), QStringLiteral("Open this document"));
-    addCommand(Command::AppExit, QStringLiteral("E&xit"),
-               QStringLiteral("Quit the application; prompts to save documents\nExit"));
-
-    addCommand(Command::Undo, QStringLiteral("&Undo"), QStringLiteral("Undo the last action\nUndo"),
-               {QKS(Qt::CTRL | Qt::Key_Z), QKS(Qt::ALT | Qt::Key_Backspace)});
-    addCommand(Command::Cut, QStringLiteral("Cu&t"),
-               QStringLiteral("Cut the selection and put it on the Clipboard\nCut"),
-               {QKS(Qt::CTRL | Qt::Key_X), QKS(Qt::SHIFT | Qt::Key_Delete)});
-    addCommand(Command::Copy, QStringLiteral("&Copy"),
-               QStringLiteral("Copy the selection and put it on the Clipboard\nCopy"),
-               {QKS(Qt::CTRL | Qt::Key_C), QKS(Qt::CTRL | Qt::Key_Insert)});
-    addCommand(Command::Paste, QStringLiteral("&Paste"),
-               QStringLiteral("Insert Clipboard contents\nPaste"),
-               {QKS(Qt::CTRL | Qt::Key_V), QKS(Qt::SHIFT | Qt::Key_Insert)});
-    addCommand(Command::Delete, QStringLiteral("&Delete"),
-               QStringLiteral("Delete the selection\nDelete"));
-    addCommand(Command::CopyLocalIp, QStringLiteral("Copy Local IP"),
-               QStringLiteral("Copy the Local IP number to the clipboard\nCopy Local IP"),
-               {QKS(Qt::CTRL | Qt::Key_I)});
-    addCommand(Command::Empty, QStringLiteral("&Empty"),
-               QStringLiteral("Clears the entire Local Broadcast Window\nEmpty"));
-    addCommand(Command::Snapshot, QStringLiteral("&Snapshot"),
-               QStringLiteral("Copy the current window's text to a new document window\nSnapshot"));
-
-    addCommand(Command::AnsweringMachine, QStringLiteral("Answering Machine"),
-               QStringLiteral("Toggle the Answering Machine's operating status"))
-        ->setCheckable(true);
-    addCommand(Command::AreYouStillThere, QStringLiteral("Are you still there?"),
-               QStringLiteral("Play the \"Are you still there?\" sound on the remote end\nAre "
-                              "you still there?"));
-    addCommand(Command::LocalUserName, QStringLiteral("Local &User Name..."),
-               QStringLiteral("Set Local User Name\nSet Local Name"));
-    addCommand(Command::DownloadPath, QStringLiteral("Download Path..."),
-               QStringLiteral("Enter the path where you would like all downloaded files to be "
-                              "stored"));
-    addCommand(Command::SaveFontColorTabSettings,
-               QStringLiteral("Save &Font, Color, and Tab Settings..."),
-               QStringLiteral("Saves the currently selected fonts, colors, and tab stops"));
-    addCommand(Command::ForgetAllSettings, QStringLiteral("Forget ALL Settings..."),
-               QStringLiteral("Remove all registry entries for Kiv\nForget settings"));
-
-    addCommand(Command::ViewToolbar, QStringLiteral("&Toolbar"),
-               QStringLiteral("Show or hide the toolbar\nToggle ToolBar"))
-        ->setCheckable(true);
-    addCommand(Command::ViewStatusBar, QStringLiteral("&Status Bar"),
-               QStringLiteral("Show or hide the status bar\nToggle StatusBar"))
-        ->setCheckable(true);
-    addCommand(Command::SetFont, QStringLiteral("Set &Font..."),
-               QStringLiteral("Change the font and color of the text in this window"));
-    addCommand(Command::SetBackgroundColor, QStringLiteral("Set &Background Color..."),
-               QStringLiteral("Change the background color of this window"));
-    addCommand(Command::SetTabStops, QStringLiteral("Set Tab Stops..."),
-               QStringLiteral("Set the tab stops for this window\nSet tabs tops"));
-    addCommand(Command::WordWrap, QStringLiteral("&Word Wrap"),
-               QStringLiteral("Toggle word wrapping for this document"))
-        ->setCheckable(true);
-
-    addCommand(Command::AutoTile, QStringLiteral("Auto &Tile"),
-               QStringLiteral("Automatically tile all windows whenever a new window is "
-                              "opened\nAuto Tile Windows"))
-        ->setCheckable(true);
-    addCommand(Command::TileHorizontal, QStringLiteral("Tile &Horizontal"),
-               QStringLiteral("Arrange windows as non-overlapping tiles\nTile Horizontally"));
-    addCommand(Command::TileVertical, QStringLiteral("Tile &Vertical"),
-               QStringLiteral("Arrange windows as non-overlapping tiles\nTile Vertically"));
-    addCommand(Command::Cascade, QStringLiteral("&Cascade"),
-               QStringLiteral("Arrange windows so they overlap\nCascade Windows"));
-    addCommand(Command::ArrangeIcons, QStringLiteral("&Arrange Icons"),
-               QStringLiteral("Arrange icons at the bottom of the window\nArrange Icons"));
-    addCommand(Command::CloseAllRemoteWindows, QStringLiteral("Close All Remote Windows"),
-               QStringLiteral("Close all remote windows, disconnecting all chat "
-                              "connections\nClose All Remote Windows"));
-    addCommand(Command::CloseAllDocumentWindows, QStringLiteral("Close All Document Windows"),
-               QStringLiteral("Close all document windows; prompts to save any unsaved "
-                              "files\nClose All Document Windows"));
-    addCommand(Command::CloseAllWindows, QStringLiteral("Close All Windows"),
-               QStringLiteral("Close all windows, disconnecting all chat connections\nClose "
-                              "All Windows"));
-    addCommand(Command::AppAbout, QStringLiteral("&About Kiv..."),
-               QStringLiteral("Display program information, version number and "
-                              "copyright\nAbout"));
-    addCommand(Command::NextPane, QStringLiteral("Next Pane"),
-               QStringLiteral("Switch to the next window pane\nNext Pane"), {QKS(Qt::Key_F6)});
-    addCommand(Command::PreviousPane, QStringLiteral("Previous Pane"),
-               QStringLiteral("Switch back to the previous window pane\nPrevious Pane"),
-               {QKS(Qt::SHIFT | Qt::Key_F6)});
-    // The pane keys have no menu item; they still work anywhere in the window.
-    addAction(actions.value(Command::NextPane));
-    addAction(actions.value(Command::PreviousPane));
+    for (const CommandDefinition& definition : CommandTable()) {
+        auto* action = new QAction(definition.text, this);
+        action->setStatusTip(StatusPrompt(definition.prompt));
+        action->setToolTip(ToolTip(definition));
+        action->setShortcuts(definition.keys);
+        action->setCheckable(definition.checkable);
+        action->setData(definition.command);
+        actions.insert(definition.command, action);
+        const int command = definition.command;
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        // Accelerators work whichever menu bar is showing, and for commands without an item.
+        addAction(action);
+    }
 }
 
 void CMainFrame::createMenus() {
@@ -243,10 +135,30 @@ void CMainFrame::createMenus() {
                               {LocalBroadcastWindow, RemoteChatWindow, 0, FileNew, FileOpen, 0,
                                Send, 0, FingerWindow, WhoisWindow, 0, PrintSetup, 0, RecentFile1,
                                RecentFile1 + 1, RecentFile1 + 2, RecentFile4, 0, AppExit});
-    QMenu* fileWith = menu(QStringLiteral("&File"),
-                           {LocalBroadcastWindow, RemoteChatWindow, 0, FileNew, FileOpen, FileClose,
-                            FileSave, FileSaveAs, 0, Send, 0, FingerWindow, WhoisWindow, 0, Print,
-                            PrintPreview, PrintSetup, 0, AppExit});
+    QMenu* fileWith = menu(QStringLiteral("&File"), {LocalBroadcastWindow,
+                                                     RemoteChatWindow,
+                                                     0,
+                                                     FileNew,
+                                                     FileOpen,
+                                                     FileClose,
+                                                     FileSave,
+                                                     FileSaveAs,
+                                                     0,
+                                                     Send,
+                                                     0,
+                                                     FingerWindow,
+                                                     WhoisWindow,
+                                                     0,
+                                                     Print,
+                                                     PrintPreview,
+                                                     PrintSetup,
+                                                     0,
+                                                     RecentFile1,
+                                                     RecentFile1 + 1,
+                                                     RecentFile1 + 2,
+                                                     RecentFile4,
+                                                     0,
+                                                     AppExit});
     QMenu* edit = menu(QStringLiteral("&Edit"),
                        {Undo, 0, Cut, Copy, Paste, Delete, 0, CopyLocalIp, 0, Empty, Snapshot});
     QMenu* options = menu(QStringLiteral("&Options"),
@@ -254,15 +166,14 @@ void CMainFrame::createMenus() {
                            SaveFontColorTabSettings, 0, ForgetAllSettings});
     QMenu* view = menu(QStringLiteral("&View"), {ViewToolbar, ViewStatusBar, 0, SetFont,
                                                  SetBackgroundColor, SetTabStops, 0, WordWrap});
-    QMenu* window = menu(QStringLiteral("&Window"),
-                         {AutoTile, TileHorizontal, TileVertical, Cascade, ArrangeIcons, 0,
-                          CloseAllRemoteWindows, CloseAllDocumentWindows, CloseAllWindows});
+    windowMenu = menu(QStringLiteral("&Window"),
+                      {AutoTile, TileHorizontal, TileVertical, Cascade, ArrangeIcons, 0,
+                       CloseAllRemoteWindows, CloseAllDocumentWindows, CloseAllWindows});
+    windowListSeparator = windowMenu->addSeparator();
+    windowListGroup = new QActionGroup(this);
     QMenu* help = menu(QStringLiteral("&Help"), {AppAbout});
     menusWithoutChild = {fileWithout, options, view, help};
-    menusWithChild = {fileWith, edit, options, view, window, help};
-    // Accelerators work whichever menu bar is showing.
-    for (QAction* action : std::as_const(actions))
-        addAction(action);
+    menusWithChild = {fileWith, edit, options, view, windowMenu, help};
 }
 
 void CMainFrame::createToolBar() {
@@ -322,66 +233,80 @@ void CMainFrame::switchMenus() {
         menuBar()->addMenu(m);
 }
 
+// The commands that the frame handles itself: the bars, and arranging the child windows.
+bool CMainFrame::handlesCommand(int command) const {
+    switch (command) {
+    case Command::ViewToolbar:
+    case Command::ViewStatusBar:
+    case Command::Cascade:
+    case Command::ArrangeIcons:
+    case Command::NextPane:
+    case Command::PreviousPane:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CommandState CMainFrame::frameCommandState(int command) const {
+    CommandState state;
+    if (command == Command::ViewToolbar)
+        state.checked = toolBar->isVisible();
+    else if (command == Command::ViewStatusBar)
+        state.checked = statusBar()->isVisible();
+    return state;
+}
+
+void CMainFrame::runCommand(int command) {
+    switch (command) {
+    case Command::ViewToolbar:
+        toolBar->setVisible(!toolBar->isVisible());
+        break;
+    case Command::ViewStatusBar:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    case Command::Cascade:
+        area->cascadeSubWindows();
+        break;
+    case Command::ArrangeIcons:
+        arrangeIcons();
+        break;
+    case Command::NextPane:
+        area->activateNextSubWindow();
+        break;
+    case Command::PreviousPane:
+        area->activatePreviousSubWindow();
+        break;
+    default:
+        host.OnCommand(command);
+        break;
+    }
+    updateCommandStates();
+}
+
 void CMainFrame::updateCommandStates() {
     switchMenus();
-    const CKivView* view = app.activeView;
-    const bool anyChild = !area->subWindowList().isEmpty();
-    auto set = [this](int command, bool enabled) {
-        if (QAction* a = actions.value(command))
-            a->setEnabled(enabled);
-    };
-    auto check = [this](int command, bool checked) {
-        if (QAction* a = actions.value(command))
-            a->setChecked(checked);
-    };
-    using namespace Command;
-    set(LocalBroadcastWindow, !app.localWindowOpen);
-    set(RemoteChatWindow, app.localWindowOpen);
-    set(CopyLocalIp, app.localAddressKnown);
-    set(SaveFontColorTabSettings, false); // its dialog arrives with the style profiles
-    check(AnsweringMachine, app.answeringMachineOn);
-    check(AutoTile, app.autoTile);
-    check(ViewToolbar, toolBar->isVisible());
-    check(ViewStatusBar, statusBar()->isVisible());
-    set(FileClose, anyChild);
+    for (auto it = actions.cbegin(); it != actions.cend(); ++it) {
+        const int command = it.key();
+        const CommandState state =
+            handlesCommand(command) ? frameCommandState(command) : host.commandState(command);
+        it.value()->setEnabled(state.enabled);
+        if (it.value()->isCheckable())
+            it.value()->setChecked(state.checked);
+    }
     updateRecentFileItems();
-    // Commands whose windows and dialogs come later stay greyed until then.
-    for (int command : {FileOpen,
-                        FileSave,
-                        FileSaveAs,
-                        Send,
-                        FingerWindow,
-                        WhoisWindow,
-                        Print,
-                        PrintPreview,
-                        PrintSetup,
-                        AreYouStillThere,
-                        DownloadPath,
-                        SetFont,
-                        SetBackgroundColor,
-                        SetTabStops,
-                        WordWrap,
-                        Empty,
-                        Snapshot,
-                        Cut,
-                        Paste,
-                        Undo,
-                        Delete,
-                        ArrangeIcons,
-                        LocalUserName,
-                        AppAbout})
-        set(command, false);
-    set(Copy, view != nullptr);
+    updateWindowList();
 }
 
 // The recent files as "&1 path" items; with none, one greyed "Recent File" item.
 void CMainFrame::updateRecentFileItems() {
-    const QStringList files = app.recentFiles().files();
-    for (int i = 0; i < CRecentFileList::kSize; ++i) {
+    const QStringList files = host.recentFileNames();
+    for (int i = 0; Command::RecentFile1 + i <= Command::RecentFile4; ++i) {
         QAction* item = actions.value(Command::RecentFile1 + i);
         if (i < files.size()) {
-            item->setText(
-                QStringLiteral("&%1 %2").arg(i + 1).arg(CRecentFileList::displayName(files[i])));
+            QString name = files[i];
+            name.replace(QLatin1Char('&'), QLatin1String("&&"));
+            item->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(name));
             item->setVisible(true);
             item->setEnabled(true);
         } else {
@@ -392,16 +317,78 @@ void CMainFrame::updateRecentFileItems() {
     }
 }
 
+// The open child windows at the end of the Window menu, numbered in the order they were opened,
+// the active one checked; beyond nine, "More Windows..." offers them all.
+void CMainFrame::updateWindowList() {
+    for (QAction* item : std::as_const(windowList)) {
+        windowListGroup->removeAction(item);
+        delete item;
+    }
+    windowList.clear();
+    const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::CreationOrder);
+    windowListSeparator->setVisible(!children.isEmpty());
+    for (int i = 0; i < children.size() && i < kNumberedWindows; ++i) {
+        QMdiSubWindow* child = children[i];
+        QString title = child->windowTitle();
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), windowMenu);
+        item->setCheckable(true);
+        item->setChecked(child == area->currentSubWindow());
+        item->setActionGroup(windowListGroup);
+        connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
+            if (child)
+                area->setActiveSubWindow(child);
+        });
+        windowList.append(item);
+    }
+    if (children.size() > kNumberedWindows) {
+        auto* more = new QAction(QStringLiteral("&More Windows..."), windowMenu);
+        connect(more, &QAction::triggered, this, &CMainFrame::chooseFromAllWindows);
+        windowList.append(more);
+    }
+    windowMenu->addActions(windowList);
+}
+
+void CMainFrame::chooseFromAllWindows() {
+    const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::CreationOrder);
+    QStringList titles;
+    for (QMdiSubWindow* child : children)
+        titles.append(child->windowTitle());
+    const int current = int(children.indexOf(area->currentSubWindow()));
+    bool chosen = false;
+    const QString title = QInputDialog::getItem(this, QStringLiteral("Select Window"),
+                                                QStringLiteral("&Select Window:"), titles,
+                                                qMax(0, current), false, &chosen);
+    const int index = int(titles.indexOf(title));
+    if (chosen && index >= 0 && index < children.size())
+        area->setActiveSubWindow(children[index]);
+}
+
+// "Kiv - <title of the active child window>", or "Kiv" alone.
+void CMainFrame::updateCaption() {
+    QMdiSubWindow* active = area->currentSubWindow();
+    const QString title = active ? active->windowTitle() : QString();
+    setWindowTitle(title.isEmpty()
+                       ? QStringLiteral("Kiv")
+                       : QStringLiteral("Kiv - %1").arg(elided(title, kLongestCaptionTitle)));
+}
+
 // ---- child windows and tiling ---------------------------------------------------------------
 
 QMdiSubWindow* CMainFrame::addChildWindow(QMdiSubWindow* child) {
     area->addSubWindow(child);
     child->show();
     switchMenus();
+    connect(child, &QWidget::windowTitleChanged, this, [this] {
+        updateCaption();
+        updateWindowList();
+    });
     connect(child, &QObject::destroyed, this, [this] {
         switchMenus();
+        updateCaption();
         updateCommandStates();
     });
+    updateCaption();
     return child;
 }
 
@@ -449,6 +436,23 @@ QString CMainFrame::messageText() const {
     return messagePane->text();
 }
 
+// ---- files dropped on the window ------------------------------------------------------------
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    for (const QString& file : files)
+        host.openDroppedFile(file);
+    updateCommandStates();
+}
+
 // ---- events ---------------------------------------------------------------------------------
 
 bool CMainFrame::event(QEvent* e) {
@@ -457,9 +461,10 @@ bool CMainFrame::event(QEvent* e) {
         return QMainWindow::event(e);
     const QEvent::Type type = e->type();
     if (type == KIV_KM_AUTOTILE) {
-        app.Arrange(message->firstParam() != 0);
+        host.Arrange(message->firstParam() != 0);
     } else if (type == ORV_SM_ERROR) {
-        showSocketError(int(message->firstParam()), message->secondParam());
+        reportSocketError(QStringLiteral("Kiv Socket Error"), int(message->firstParam()),
+                          message->secondParam());
     } else if (type == ORV_SM_GETLOCALINFO) {
         publishLocalAddress();
     } else if (callSetupRunner) {
@@ -468,20 +473,23 @@ bool CMainFrame::event(QEvent* e) {
     return true;
 }
 
-void CMainFrame::showSocketError(int code, qintptr socket) {
-    CMessageBox::Show({this, QStringLiteral("Winsock Error %1 on socket %2").arg(code).arg(socket),
-                       QStringLiteral("Kiv Socket Error"), QMessageBox::Ok, QMessageBox::Critical});
+void CMainFrame::reportSocketError(const QString& caption, int code, qintptr socket) {
+    const QString text = QStringLiteral("Winsock Error %1 on socket %2").arg(code).arg(socket);
+    if (errorBox) {
+        ++errorsWhileBoxOpen;
+        setMessageText(errorsWhileBoxOpen == 1
+                           ? text
+                           : QStringLiteral("%1 (%2 socket errors while a message box was open)")
+                                 .arg(text)
+                                 .arg(errorsWhileBoxOpen));
+        return;
+    }
+    errorsWhileBoxOpen = 0;
+    errorBox = CMessageBox::Open({this, text, caption, QMessageBox::Ok, QMessageBox::Critical});
 }
 
 void CMainFrame::publishLocalAddress() {
-    CSocketManager* sockets = app.socketManager();
-    if (!sockets)
-        return;
-    app.localAddressText = sockets->localAddress();
-    sockets->setLocalAddressKnown(true);
-    app.localAddressKnown = true;
-    if (app.localView)
-        PostRegisteredMessage(app.localView, KIV_KM_SETTITLE, 0, 2);
+    host.localAddressFound();
     updateCommandStates();
 }
 
@@ -492,7 +500,7 @@ void CMainFrame::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange && placementRestored) {
         savePlacement();
         if (!isMinimized())
-            app.RequestArrange(false);
+            host.RequestArrange(false);
     }
 }
 
@@ -500,7 +508,7 @@ void CMainFrame::changeEvent(QEvent* e) {
 // activation: on X11 that arrives only after the splash has been shown over the frame.
 void CMainFrame::onActivated() {
     if (hasBeenActive)
-        app.CloseSplash();
+        host.CloseSplash();
     if (!isActiveWindow())
         return;
     hasBeenActive = true;
@@ -519,7 +527,7 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
     if (placementRestored) {
         savePlacement();
         if (!isMinimized())
-            app.RequestArrange(false);
+            host.RequestArrange(false);
     }
 }
 
@@ -535,7 +543,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
 // Normal and maximised rectangles are kept apart, so that a window closed maximised comes back
 // maximised over its last normal size. A minimised window writes no rectangle.
 void CMainFrame::savePlacement() {
-    CSettingsKey key(app.settingsStore());
+    CSettingsKey key(settings);
     if (!key.Open(SettingsRoot::CurrentUser, kWindowKey, true))
         return;
     const bool maximized = isMaximized() && !isMinimized();
@@ -551,7 +559,7 @@ void CMainFrame::restorePlacement() {
     const QRect present = frameGeometry();
     QRect normal = present;
     bool maximized = false;
-    CSettingsKey key(app.settingsStore());
+    CSettingsKey key(settings);
     if (key.Open(SettingsRoot::CurrentUser, kWindowKey, false)) {
         maximized = key.ReadNumber(kValueMaximized, 0) == 1;
         normal = readRect(key, kValueX1, kValueY1, kValueX2, kValueY2, present);
@@ -565,25 +573,27 @@ void CMainFrame::restorePlacement() {
     if (maximized)
         showMaximized();
     placementRestored = true;
+    // The child windows were arranged for the size the frame had before.
+    host.RequestArrange(false);
 }
 
 // ---- call set-up ----------------------------------------------------------------------------
 
-void CMainFrame::startCallSetup(CCallSetup::Clock clock) {
-    if (app.socketManager())
-        callSetupRunner =
-            std::make_unique<CCallSetup>(*app.socketManager(), app.settingsStore(),
-                                         app.soundEvents(), *this, this, app.durations, clock);
+void CMainFrame::startCallSetup(CSocketManager& sockets, CSoundEvents& sounds,
+                                const KivDurations& durations, CCallSetup::Clock clock) {
+    callDurations = durations;
+    callSetupRunner =
+        std::make_unique<CCallSetup>(sockets, settings, sounds, *this, this, durations, clock);
 }
 
 bool CMainFrame::askIncomingCall(const QByteArray& callerName) {
     if (incomingCallQuestion)
         return incomingCallQuestion(callerName);
-    return CIncomingCallDialog::askIncomingCall(this, callerName, app.durations.promptTimeout);
+    return CIncomingCallDialog::askIncomingCall(this, callerName, callDurations.promptTimeout);
 }
 
 void CMainFrame::openRemoteWindow(SocketId connection) {
-    app.OpenRemoteWindow(false, connection);
+    host.openRemoteWindow(connection);
 }
 
 void CMainFrame::showStatusText(const QString& text) {
@@ -591,14 +601,13 @@ void CMainFrame::showStatusText(const QString& text) {
 }
 
 bool CMainFrame::answeringMachineOn() const {
-    return app.answeringMachineOn;
+    return host.answeringMachineOn();
 }
 
 bool CMainFrame::answeringMachineBusy() const {
-    return app.answeringMachineAnswering;
+    return host.answeringMachineBusy();
 }
 
 void CMainFrame::startAnswering(const QByteArray& header) {
-    app.answeringMachineAnswering = true;
-    app.answeringMachineText = header;
+    host.startAnswering(header);
 }

@@ -1,33 +1,43 @@
 #pragma once
 
+#include "base/CommandIds.h"
+#include "base/KivDurations.h"
 #include "net/CCallSetup.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
-class CKivApp;
+class CMainFrameHost;
+class CSettingsStore;
+class CSoundEvents;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMessageBox;
 class QToolBar;
 
 // The program's one top-level window: the MDI frame with menus, toolbar and status bar. It
 // remembers its placement, tiles its child windows, is the default window for socket events
-// (it runs the call set-up), shows socket errors and publishes the local address.
+// (it runs the call set-up), shows socket errors and publishes the local address. What it cannot
+// do alone it asks of its host, the application.
 class CMainFrame : public QMainWindow, public CCallSetupHost {
     Q_OBJECT
 
 public:
-    explicit CMainFrame(CKivApp& app);
+    CMainFrame(CMainFrameHost& host, CSettingsStore& settings);
     ~CMainFrame() override;
 
     QMdiArea* mdiArea() const { return area; }
     QAction* action(int command) const { return actions.value(command); }
+    // The Window menu's entries for the open child windows, in their order.
+    QList<QAction*> windowListActions() const { return windowList; }
 
     // Puts a child window into the MDI area and shows it.
     QMdiSubWindow* addChildWindow(QMdiSubWindow* child);
@@ -39,9 +49,14 @@ public:
     void setMessageText(const QString& text);
     QString messageText() const;
 
+    // Shows a socket error in a message box. While one box is open, further errors go to the
+    // status bar instead of piling up, so that a peer cannot bury the window under boxes.
+    void reportSocketError(const QString& caption, int code, qintptr socket);
+
     // Starts running the call set-up for the connections whose events come here; called once the
     // socket manager exists. `clock` gives the time of answered calls (tests fix it).
-    void startCallSetup(CCallSetup::Clock clock = {});
+    void startCallSetup(CSocketManager& sockets, CSoundEvents& sounds,
+                        const KivDurations& durations, CCallSetup::Clock clock = {});
     CCallSetup* callSetup() const { return callSetupRunner.get(); }
 
     // What the call set-up asks of the main window.
@@ -65,31 +80,44 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createActions();
-    QAction* addCommand(int command, const QString& text, const QString& prompt,
-                        const QList<QKeySequence>& keys = {});
     void createMenus();
     void createToolBar();
     void createStatusBar();
     void switchMenus();
+    void runCommand(int command);
+    bool handlesCommand(int command) const;
+    CommandState frameCommandState(int command) const;
     void updateRecentFileItems();
+    void updateWindowList();
+    void chooseFromAllWindows();
+    void updateCaption();
     void savePlacement();
     void restorePlacement();
     void onActivated();
-    void showSocketError(int code, qintptr socket);
     void publishLocalAddress();
 
-    CKivApp& app;
+    CMainFrameHost& host;
+    CSettingsStore& settings;
     QMdiArea* area = nullptr;
     QToolBar* toolBar = nullptr;
     QLabel* messagePane = nullptr;
     QHash<int, QAction*> actions;
     QList<QMenu*> menusWithoutChild;
     QList<QMenu*> menusWithChild;
+    QMenu* windowMenu = nullptr;
+    QAction* windowListSeparator = nullptr;
+    QList<QAction*> windowList;
+    QActionGroup* windowListGroup = nullptr;
     bool placementRestored = false;
     bool hasBeenActive = false;
+    QPointer<QMessageBox> errorBox;
+    int errorsWhileBoxOpen = 0;
     std::unique_ptr<CCallSetup> callSetupRunner;
     std::function<bool(const QByteArray&)> incomingCallQuestion;
+    KivDurations callDurations;
 };

@@ -1,9 +1,9 @@
 #include "identity/CLocalUserNameDialog.h"
 
-#include "identity/DialogUnits.h"
 #include "identity/LocalUserName.h"
 #include "identity/SingleByteText.h"
 #include "identity/SingleByteTextValidator.h"
+#include "widgets/DialogUnits.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

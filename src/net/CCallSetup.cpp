@@ -1,13 +1,13 @@
 #include "net/CCallSetup.h"
 
-#include "app/KivMessages.h"
-#include "app/RegisteredMessage.h"
-#include "app/SoundEvents.h"
+#include "base/KivMessages.h"
+#include "base/RegisteredMessage.h"
 #include "identity/LocalUserName.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "net/WireFormat.h"
+#include "sound/SoundEvents.h"
 
 #include <QTimer>
 

@@ -21,7 +21,7 @@
  * the connection belongs to its chat or transfer window.
  */
 
-#include "app/KivDurations.h"
+#include "base/KivDurations.h"
 #include "net/SocketId.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "net/CConnectDialog.h"
 
-#include "identity/DialogUnits.h"
 #include "identity/SingleByteText.h"
 #include "identity/SingleByteTextValidator.h"
+#include "widgets/DialogUnits.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

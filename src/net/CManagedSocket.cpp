@@ -1,6 +1,6 @@
 #include "net/CManagedSocket.h"
 
-#include "app/RegisteredMessage.h"
+#include "base/RegisteredMessage.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "net/WinsockError.h"

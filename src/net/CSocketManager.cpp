@@ -1,6 +1,6 @@
 #include "net/CSocketManager.h"
 
-#include "app/RegisteredMessage.h"
+#include "base/RegisteredMessage.h"
 #include "net/CManagedSocket.h"
 #include "net/LocalAddress.h"
 #include "net/SocketEvents.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CSlotTable.h"
+#include "base/CSlotTable.h"
 #include "net/SocketId.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RegisteredMessage.h"
+#include "base/RegisteredMessage.h"
 
 // The socket events, each a named message (see RegisteredMessage.h). The first parameter is the
 // code, the second the id of the socket concerned (0 for none).

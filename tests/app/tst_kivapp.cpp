@@ -1,13 +1,13 @@
 #include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/CSoundPlayer.h"
-#include "app/KivMessages.h"
+#include "base/KivMessages.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
 #include "net/CManagedSocket.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundPlayer.h"
+#include "widgets/CMessageBox.h"
 
 #include "net/SocketEvents.h"
 #include <QApplication>
@@ -62,24 +62,24 @@ private Q_SLOTS:
     void firstStartUsesDefaultsAndListens() {
         KivCopy kiv("127.0.0.61");
         QVERIFY(kiv.app->InitInstance({}));
-        QVERIFY(kiv.app->autoTile);
-        QVERIFY(kiv.app->tileHorizontal);
-        QVERIFY(!kiv.app->answeringMachineOn);
+        QVERIFY(kiv.app->autoTile());
+        QVERIFY(kiv.app->tileHorizontal());
+        QVERIFY(!kiv.app->answeringMachineOn());
         CSettingsKey scheme(kiv.store);
         QVERIFY(scheme.Open(SettingsRoot::CurrentUser, kSoundSchemeKey, false));
 
         QVERIFY(kiv.app->mainFrame()->isVisible());
-        QVERIFY(kiv.app->localWindowOpen);
+        QVERIFY(kiv.app->localWindowOpen());
         QCOMPARE(kiv.app->windowCount(), 1);
-        CKivView* local = kiv.app->localView;
+        CKivView* local = kiv.app->localView();
         QVERIFY(local);
         QCOMPARE(local->kind(), WindowKind::Local);
 
         CSocketManager* sockets = kiv.app->socketManager();
         QVERIFY(sockets->IsOpen(kiv.app->listeningSocket()));
         QCOMPARE(sockets->socket(kiv.app->listeningSocket())->localPort(), quint16(7001));
-        QTRY_VERIFY(kiv.app->localAddressKnown);
-        QCOMPARE(kiv.app->localAddressText, QStringLiteral("127.0.0.61"));
+        QTRY_VERIFY(kiv.app->localAddressKnown());
+        QCOMPARE(kiv.app->localAddressText(), QStringLiteral("127.0.0.61"));
         QTRY_COMPARE(local->title(), QStringLiteral("Local Broadcast Window (127.0.0.61)"));
         QVERIFY(boxes.isEmpty());
 
@@ -99,9 +99,9 @@ private Q_SLOTS:
         key.WriteNumber(kValueAnsweringMachine, 1);
         key.Close();
         QVERIFY(kiv.app->InitInstance({}));
-        QVERIFY(!kiv.app->autoTile);
-        QVERIFY(!kiv.app->tileHorizontal);
-        QVERIFY(kiv.app->answeringMachineOn);
+        QVERIFY(!kiv.app->autoTile());
+        QVERIFY(!kiv.app->tileHorizontal());
+        QVERIFY(kiv.app->answeringMachineOn());
     }
 
     void portTakenAsksUntilFreeOrCancelled_data() {
@@ -139,9 +139,9 @@ private Q_SLOTS:
         kiv.app->setNoCallsWarning([&] { ++warned; });
         QVERIFY(kiv.app->InitInstance({path}));
         QCOMPARE(warned, 1);
-        QVERIFY(!kiv.app->localWindowOpen);
+        QVERIFY(!kiv.app->localWindowOpen());
         QCOMPARE(kiv.app->windowCount(), 1);
-        CKivView* document = kiv.app->lastCreatedView;
+        CKivView* document = kiv.app->lastCreatedView();
         QCOMPARE(document->kind(), WindowKind::Document);
         QCOMPARE(document->title(), QStringLiteral("notes.kiv"));
         QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
@@ -158,14 +158,14 @@ private Q_SLOTS:
         QCOMPARE(first->kind(), WindowKind::Document); // the kind goes back to Document
         QCOMPARE(kiv.app->windowCount(), 3);
         QCOMPARE(kiv.app->windowSlotOf(second), 3);
-        QCOMPARE(kiv.app->lastCreatedView, second);
+        QCOMPARE(kiv.app->lastCreatedView(), second);
         kiv.app->CloseWindowsOfKind(int(WindowKind::Document));
         QTRY_COMPARE(kiv.app->windowCount(), 1);
-        QVERIFY(kiv.app->localWindowOpen);
+        QVERIFY(kiv.app->localWindowOpen());
         kiv.app->CloseWindowsOfKind(-1);
         QTRY_COMPARE(kiv.app->windowCount(), 0);
-        QVERIFY(!kiv.app->localWindowOpen);
-        QCOMPARE(kiv.app->localView, nullptr);
+        QVERIFY(!kiv.app->localWindowOpen());
+        QCOMPARE(kiv.app->localView(), nullptr);
     }
 
     void titlesFollowTheCall_data() {
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QFETCH(QString, after);
         KivCopy kiv("127.0.0.66");
         QVERIFY(kiv.app->InitInstance({}));
-        QTRY_VERIFY(kiv.app->localAddressKnown);
+        QTRY_VERIFY(kiv.app->localAddressKnown());
         CKivView* view = kiv.app->NewDocument();
         view->kivDocument().setTitle(before);
         PostRegisteredMessage(view, KIV_KM_SETTITLE, 0, form);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(kiv.app->InitInstance({}));
         kiv.app->NewDocument();
         kiv.app->OnCommand(57652); // Tile Vertical
-        QVERIFY(!kiv.app->tileHorizontal);
+        QVERIFY(!kiv.app->tileHorizontal());
         const QList<QMdiSubWindow*> children = kiv.app->mainFrame()->mdiArea()->subWindowList();
         QCOMPARE(children.size(), 2);
         QCOMPARE(children[0]->geometry().top(), children[1]->geometry().top());
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(children[1]->geometry().bottomLeft(),
                  QPoint(0, kiv.app->mainFrame()->mdiArea()->viewport()->height() - 1));
         kiv.app->OnCommand(32775); // Auto Tile off
-        QVERIFY(!kiv.app->autoTile);
+        QVERIFY(!kiv.app->autoTile());
         CSettingsKey key(kiv.store);
         QVERIFY(key.Open(SettingsRoot::CurrentUser, kWindowKey, false));
         QCOMPARE(key.ReadNumber(kValueTileHorizontal, 7), 0);
@@ -318,9 +318,9 @@ private Q_SLOTS:
         QCOMPARE(boxes, opens ? QStringList() : QStringList{"The file is too large to open."});
         if (!opens)
             return;
-        QCOMPARE(kiv.app->lastCreatedView->kind(), WindowKind::Document);
-        QCOMPARE(kiv.app->lastCreatedView->toPlainText().size(), size);
-        QCOMPARE(kiv.app->lastCreatedView->title(), QStringLiteral("big.txt"));
+        QCOMPARE(kiv.app->lastCreatedView()->kind(), WindowKind::Document);
+        QCOMPARE(kiv.app->lastCreatedView()->toPlainText().size(), size);
+        QCOMPARE(kiv.app->lastCreatedView()->title(), QStringLiteral("big.txt"));
         // It is now the first recent file, and the File menu offers it.
         kiv.app->mainFrame()->updateCommandStates();
         QAction* first = kiv.app->mainFrame()->action(57616);
@@ -344,14 +344,14 @@ private Q_SLOTS:
         QVERIFY(kiv.app->InitInstance({}));
         kiv.app->OnCommand(32811);
         kiv.app->mainFrame()->updateCommandStates();
-        QVERIFY(kiv.app->answeringMachineOn);
+        QVERIFY(kiv.app->answeringMachineOn());
         QVERIFY(kiv.app->mainFrame()->action(32811)->isChecked());
         CSettingsKey key(kiv.store);
         QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, false));
         QCOMPARE(key.ReadNumber(kValueAnsweringMachine, 0), 1);
         key.Close();
         kiv.app->OnCommand(32811);
-        QVERIFY(!kiv.app->answeringMachineOn);
+        QVERIFY(!kiv.app->answeringMachineOn());
         QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, false));
         QCOMPARE(key.ReadNumber(kValueAnsweringMachine, 1), 0);
     }
@@ -378,7 +378,7 @@ private Q_SLOTS:
         QCOMPARE(key.Open(SettingsRoot::CurrentUser, kWindowKey, false), !yes);
         key.Close();
         QCOMPARE(key.Open(SettingsRoot::CurrentUser, kSoundSchemeKey, false), !yes);
-        QVERIFY(!kiv.app->tileHorizontal); // the running program keeps what it has
+        QVERIFY(!kiv.app->tileHorizontal()); // the running program keeps what it has
     }
 
 private:

@@ -1,12 +1,12 @@
 #include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/CSoundPlayer.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
 #include "net/CManagedSocket.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundPlayer.h"
+#include "widgets/CMessageBox.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,7 +33,8 @@ struct Copy {
     QList<QByteArray> prompts;
     bool acceptCalls = true;
 
-    Copy(const char* address, const QByteArray& userName) {
+    Copy(const char* address, const QByteArray& userName,
+         std::chrono::milliseconds promptTimeout = std::chrono::seconds(120)) {
         if (!userName.isNull()) {
             CSettingsKey key(store);
             key.Open(SettingsRoot::CurrentUser, kUserKey, true);
@@ -41,8 +42,10 @@ struct Copy {
         }
         CNetworkSettings network;
         network.bindAddress = QHostAddress(QString::fromLatin1(address));
-        app = std::make_unique<CKivApp>(store, player, network);
-        app->durations.tagWait = std::chrono::seconds(2);
+        KivDurations durations;
+        durations.tagWait = std::chrono::seconds(2);
+        durations.promptTimeout = promptTimeout;
+        app = std::make_unique<CKivApp>(store, player, network, durations);
     }
 
     bool start() {
@@ -138,8 +141,7 @@ private Q_SLOTS:
 
     void unansweredPromptRefusesByItself() {
         Copy ann("127.0.0.48", "Ann");
-        Copy bob("127.0.0.49", "Bob");
-        bob.app->durations.promptTimeout = std::chrono::milliseconds(300);
+        Copy bob("127.0.0.49", "Bob", std::chrono::milliseconds(300));
         QVERIFY(ann.start() && bob.start());
         bob.app->mainFrame()->setIncomingCallQuestion({}); // the real prompt, left unanswered
         ann.call(QStringLiteral("127.0.0.49"), QStringLiteral("Bob"));

@@ -1,11 +1,11 @@
 #include "app/CKivApp.h"
-#include "app/CMessageBox.h"
-#include "app/CSoundPlayer.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundPlayer.h"
+#include "widgets/CMessageBox.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "EventRecorder.h"
-#include "app/CSoundPlayer.h"
-#include "app/KivDurations.h"
-#include "app/SoundEvents.h"
+#include "base/KivDurations.h"
 #include "net/CCallSetup.h"
 #include "net/CIncomingCallDialog.h"
 #include "net/CManagedSocket.h"
@@ -11,6 +9,8 @@
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundPlayer.h"
+#include "sound/SoundEvents.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>

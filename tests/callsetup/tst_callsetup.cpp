@@ -1,5 +1,5 @@
 #include "CallSetupSide.h"
-#include "app/KivMessages.h"
+#include "base/KivMessages.h"
 #include "net/WireFormat.h"
 
 #include <QElapsedTimer>

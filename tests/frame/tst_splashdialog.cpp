@@ -1,6 +1,6 @@
 #include "frame/CSplashDialog.h"
 
-#include "app/KivDurations.h"
+#include "base/KivDurations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

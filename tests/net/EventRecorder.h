@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/RegisteredMessage.h"
+#include "base/RegisteredMessage.h"
 #include "net/SocketEvents.h"
 #include "net/SocketId.h"
 

@@ -1,4 +1,4 @@
-#include "app/CDocumentOpenServer.h"
+#include "shell/CDocumentOpenServer.h"
 
 #include <QLocalSocket>
 #include <QTemporaryDir>

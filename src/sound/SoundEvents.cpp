@@ -1,8 +1,8 @@
-#include "app/SoundEvents.h"
+#include "sound/SoundEvents.h"
 
-#include "app/CSoundPlayer.h"
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundPlayer.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/CSlotTable.h"
+#include "base/CSlotTable.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
-#include "app/CSoundPlayer.h"
-#include "app/SoundEvents.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/ForgetAllSettings.h"
+#include "sound/CSoundPlayer.h"
+#include "sound/SoundEvents.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/CRecentFileList.h"
+#include "settings/CRecentFileList.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "app/CWavSoundPlayer.h"
+#include "sound/CWavSoundPlayer.h"
 
 #include <QFile>
 #include <QFileInfo>

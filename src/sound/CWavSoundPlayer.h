@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CSoundPlayer.h"
+#include "sound/CSoundPlayer.h"
 
 #include <QObject>
 #include <QSoundEffect>

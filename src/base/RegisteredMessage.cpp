@@ -1,4 +1,4 @@
-#include "app/RegisteredMessage.h"
+#include "base/RegisteredMessage.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,8 +1,9 @@
 #pragma once
 
-// Command numbers of menu items, accelerators and toolbar buttons.
+// Command numbers of menu items, accelerators and toolbar buttons. The numbers are fixed: they
+// are the one table of them in the code.
 namespace Command {
-enum : int {
+enum Id : int {
     LocalBroadcastWindow = 32772,
     RemoteChatWindow = 32773,
     Delete = 32774,
@@ -52,3 +53,9 @@ enum : int {
     ViewStatusBar = 59393,
 };
 } // namespace Command
+
+// Whether a command can be chosen now, and whether its menu item shows a check mark.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+};
