@@ -1,144 +1,148 @@
-// How long Kiv takes from process start until its main window is shown and port 7001 listens,
-// and its peak memory, next to a minimal Qt Widgets program with an MDI area, a menu bar, a
-// toolbar and a status bar, measured in the same run. Each figure comes from a fresh child
-// process (this program run again with a mode argument); the figures are printed, never judged.
+// How long Kiv takes from process start until its main window and the splash are shown and
+// painted and port 7001 listens, and its peak memory by then, next to a bare Qt Widgets MDI
+// program (bench_startup_baseline) measured in the same run. Kiv is measured twice: on its first
+// run, with an empty settings folder, and with the settings folder that an earlier run left.
+// The three kinds of run take turns, each a fresh child process; the figures are printed, never
+// judged.
 //
-//   bench_startup [runs]     (default 5; uses the offscreen platform unless QT_QPA_PLATFORM is set)
+//   bench_startup [runs]     (default 9; uses the offscreen platform unless QT_QPA_PLATFORM is set)
+
+#include "StartupReport.h"
 
 #include "app/CKivApp.h"
 #include "frame/CMainFrame.h"
+#include "frame/CSplashDialog.h"
 #include "settings/CSettingsStore.h"
-#include "sound/CSoundPlayer.h"
+#include "shell/CDocumentOpenServer.h"
+#include "sound/CWavSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QMenuBar>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
-#include <QStatusBar>
 #include <QTemporaryDir>
-#include <QToolBar>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
-class SilentPlayer : public CSoundPlayer {
-public:
-    void play(const QString&) override {}
-};
+// The address the measured copies of Kiv listen on, away from any copy the user runs.
+const QString kBindAddress = QStringLiteral("127.0.0.98");
 
-// Seconds since this process started, from the kernel's record of its start time.
-double secondsSinceProcessStart() {
-    QFile stat(QStringLiteral("/proc/self/stat"));
-    stat.open(QIODevice::ReadOnly);
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    const double startTicks = fields.value(19).toDouble(); // field 22 of the whole line
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9 - startTicks / sysconf(_SC_CLK_TCK);
-}
-
-long peakKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void waitUntilExposed(QWidget& window) {
-    while (!window.windowHandle() || !window.windowHandle()->isExposed())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-}
-
+// Kiv as src/app/main.cpp starts it, with the settings folder and runtime folder that the
+// environment names, up to the moment its windows are painted.
 int runKiv(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    qputenv("XDG_CONFIG_HOME", folder.path().toLocal8Bit());
-    CSettingsStore store(folder.filePath(QStringLiteral("settings.db")));
-    SilentPlayer player;
-    CNetworkSettings network;
-    network.bindAddress = QHostAddress(QStringLiteral("127.0.0.98"));
-    CKivApp kiv(store, player, network);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kiv"));
+    QApplication::setOrganizationName(QStringLiteral("Kiv"));
+    // A port that is taken ends the run instead of asking.
     CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Cancel; });
+
+    const QString settingsPath = CSettingsStore::defaultDatabasePath();
+    CSettingsStore settings(settingsPath);
+    CWavSoundPlayer player;
+    CKivApp kiv(settings, player);
     if (!kiv.InitInstance({}))
         return 1;
-    waitUntilExposed(*kiv.mainFrame());
-    std::printf("%.4f %ld\n", secondsSinceProcessStart(), peakKilobytes());
-    return 0;
-}
+    CDocumentOpenServer documents(
+        CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath()),
+        [](const QString&) {});
 
-int runBaseline(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    auto* area = new QMdiArea(&window);
-    window.setCentralWidget(area);
-    QMenu* file = window.menuBar()->addMenu(QStringLiteral("&File"));
-    for (int i = 0; i < 12; ++i)
-        file->addAction(QStringLiteral("Item %1").arg(i));
-    QToolBar* bar = window.addToolBar(QStringLiteral("Toolbar"));
-    for (int i = 0; i < 14; ++i)
-        bar->addAction(QStringLiteral("B%1").arg(i));
-    window.statusBar()->showMessage(QStringLiteral("Ready"));
-    area->addSubWindow(new QWidget)->show();
-    window.show();
-    waitUntilExposed(window);
-    std::printf("%.4f %ld\n", secondsSinceProcessStart(), peakKilobytes());
+    QList<QWidget*> windows{kiv.mainFrame()};
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<CSplashDialog*>(window))
+            windows.append(window);
+    }
+    StartupReport::waitUntilExposed(windows);
+    StartupReport::print();
     return 0;
 }
 
 struct Sample {
-    double seconds = 0;
+    double milliseconds = 0;
     long kilobytes = 0;
 };
 
-Sample measureChild(const QString& self, const QString& mode) {
+// Starts `program` and returns the time from just before its start to its report.
+Sample measure(const QString& program, const QStringList& arguments, const QString& configFolder,
+               const QString& runtimeFolder) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), configFolder);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    env.insert(QStringLiteral("KIV_BIND_ADDRESS"), kBindAddress);
     child.setProcessEnvironment(env);
-    child.start(self, {mode});
-    child.waitForFinished(60000);
+    const double start = StartupReport::monotonicMilliseconds();
+    child.start(program, arguments);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        // Its messages are shown only when it fails: the offscreen platform is chatty.
+        std::fprintf(stderr, "%s did not come up:\n%s\n", qPrintable(program),
+                     child.readAllStandardError().constData());
+        std::exit(1);
+    }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    return {figures.value(0).toDouble(), figures.value(1).toLong()};
+    return {figures.value(0).toDouble() - start, figures.value(1).toLong()};
 }
 
-void report(const char* what, QList<Sample> samples) {
+Sample median(QList<Sample> samples) {
     std::sort(samples.begin(), samples.end(),
-              [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
-    const Sample median = samples.value(samples.size() / 2);
-    long peak = 0;
-    for (const Sample& s : samples)
-        peak = std::max(peak, s.kilobytes);
-    std::printf("%-44s start to shown %7.1f ms (median of %d)   peak memory %6.1f MiB\n", what,
-                median.seconds * 1000.0, int(samples.size()), double(peak) / 1024.0);
+              [](const Sample& a, const Sample& b) { return a.milliseconds < b.milliseconds; });
+    Sample middle = samples.value(samples.size() / 2);
+    middle.kilobytes = 0;
+    for (const Sample& sample : samples)
+        middle.kilobytes = std::max(middle.kilobytes, sample.kilobytes);
+    return middle;
+}
+
+void report(const char* what, const Sample& figures, const Sample& baseline) {
+    std::printf("%-40s %7.1f ms", what, figures.milliseconds);
+    if (&figures != &baseline)
+        std::printf(" (%.2fx)", figures.milliseconds / baseline.milliseconds);
+    else
+        std::printf("         ");
+    std::printf("   %6.1f MiB", double(figures.kilobytes) / 1024.0);
+    if (&figures != &baseline)
+        std::printf(" (%.2fx)", double(figures.kilobytes) / double(baseline.kilobytes));
+    std::printf("\n");
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == QLatin1String("--kiv"))
+    if (argc > 1 && argv[1] == QByteArrayLiteral("--kiv"))
         return runKiv(argc, argv);
-    if (mode == QLatin1String("--baseline"))
-        return runBaseline(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const QString self = QString::fromLocal8Bit(argv[0]);
-    QList<Sample> kiv;
+    const QString baselineProgram = QStringLiteral(KIV_BASELINE_PROGRAM);
+
+    QTemporaryDir folders;
+    const QString runtime = folders.filePath(QStringLiteral("runtime"));
+    const QString existing = folders.filePath(QStringLiteral("existing"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The settings folder of "existing settings" comes from one unmeasured run.
+    measure(self, {QStringLiteral("--kiv")}, existing, runtime);
+
     QList<Sample> baseline;
+    QList<Sample> firstRun;
+    QList<Sample> laterRun;
     for (int i = 0; i < runs; ++i) {
-        baseline.append(measureChild(self, QStringLiteral("--baseline")));
-        kiv.append(measureChild(self, QStringLiteral("--kiv")));
+        baseline.append(measure(baselineProgram, {}, existing, runtime));
+        const QString fresh = folders.filePath(QStringLiteral("fresh-%1").arg(i));
+        firstRun.append(measure(self, {QStringLiteral("--kiv")}, fresh, runtime));
+        laterRun.append(measure(self, {QStringLiteral("--kiv")}, existing, runtime));
     }
-    report("baseline: Qt MDI window, menus, toolbar", baseline);
-    report("Kiv: main window shown, port 7001 listening", kiv);
+    std::printf("From process start to the windows painted and port 7001 listening; median of %d "
+                "runs, peak memory the highest.\n",
+                runs);
+    const Sample base = median(baseline);
+    report("baseline: bare Qt MDI program", base, base);
+    report("Kiv, first run (empty settings folder)", median(firstRun), base);
+    report("Kiv, existing settings folder", median(laterRun), base);
     return 0;
 }
