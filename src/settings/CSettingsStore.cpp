@@ -53,6 +53,7 @@ constexpr const char* kStatementSql[] = {
     // An existing value keeps its place in the enumeration order and its first spelling.
     ("INSERT INTO key_values (key_id, name, type, data) VALUES (?1, ?2, ?3, ?4) "
      "ON CONFLICT (key_id, name) DO UPDATE SET type = excluded.type, data = excluded.data"),
+    "SELECT count(*) FROM key_values WHERE key_id = ?1 AND name = ?2 AND type = ?3 AND data = ?4",
     "SELECT data FROM key_values WHERE key_id = ?1 AND name = ?2",
     // Folded to upper case as the registry sorts, so "_" comes after the letters.
     "SELECT name FROM keys WHERE parent = ?1 ORDER BY upper(name) LIMIT 1 OFFSET ?2",
@@ -176,6 +177,10 @@ bool CSettingsStore::isAvailable() {
 }
 
 bool CSettingsStore::ensureOpen() {
+    if (batch.depth > 0) {
+        // A batch's transaction belongs to one connection: it never goes on in another file.
+        return database && generation == batch.generation;
+    }
     if (database && !fileIsStillOurs()) {
         // Another copy moved a damaged file aside, or the user removed it. Writing on into a
         // file nobody will read again would lose every later setting, so follow the name.
@@ -411,6 +416,60 @@ bool CSettingsStore::runControl(Statement which) {
     return rc == SQLITE_DONE;
 }
 
+CSettingsStore::Batch::Batch(CSettingsStore& settings) : store(settings) {
+    store.beginBatch();
+    open = true;
+}
+
+CSettingsStore::Batch::~Batch() {
+    if (open) {
+        store.endBatch(false);
+    }
+}
+
+bool CSettingsStore::Batch::commit() {
+    if (!open) {
+        return false;
+    }
+    open = false;
+    return store.endBatch(true);
+}
+
+bool CSettingsStore::beginBatch() {
+    if (batch.depth > 0) {
+        ++batch.depth;
+        return !batch.failed;
+    }
+    // A batch that cannot begin still counts as open, with nothing working in it: its writes
+    // must never slip through one by one.
+    const bool begun = ensureOpen() && runControl(Begin);
+    batch = {1, begun ? generation : 0, !begun};
+    return begun;
+}
+
+bool CSettingsStore::endBatch(bool keep) {
+    if (batch.depth > 1) {
+        --batch.depth;
+        batch.failed = batch.failed || !keep;
+        return !batch.failed;
+    }
+    const bool sameConnection = database && generation == batch.generation;
+    // A file moved aside meanwhile would take the batch with it, out of everybody's sight.
+    const bool kept =
+        keep && !batch.failed && sameConnection && fileIsStillOurs() && runControl(Commit);
+    if (!kept && sameConnection) {
+        runControl(Rollback);
+    }
+    batch = {};
+    return kept;
+}
+
+void CSettingsStore::noteStep(bool succeeded) {
+    if (batch.depth > 0 && !succeeded) {
+        batch.failed = true;
+    }
+}
+
 bool CSettingsStore::isCurrent(const KeyHandle& key) const {
     return database && key.generation == generation;
 }
@@ -462,6 +521,11 @@ std::optional<qint64> CSettingsStore::createPath(qint64 parent, const QStringLis
 std::optional<qint64> CSettingsStore::resolve(SettingsRoot root, const QStringList& names,
                                               bool create) {
     const qint64 rootKey = rootId(root);
+    if (create && batch.depth > 0) {
+        const std::optional<qint64> created = createPath(rootKey, names);
+        noteStep(created.has_value());
+        return created;
+    }
     if (create) {
         // Creating a path is one transaction, so a copy of Kiv creating or deleting the same
         // keys at the same moment sees either all of it or none.
@@ -521,6 +585,7 @@ bool CSettingsStore::deleteKey(SettingsRoot root, const QString& keyPath) {
     const auto done = qScopeGuard([&remove] { remove.reset(); });
     remove.bind(1, *id);
     const int rc = remove.step();
+    noteStep(rc == SQLITE_DONE);
     if (rc != SQLITE_DONE) {
         noteFailure(rc);
         return false;
@@ -533,6 +598,12 @@ bool CSettingsStore::writeValue(const KeyHandle& key, const QString& name, int t
     if (!ensureOpen() || !isCurrent(key)) {
         return false;
     }
+    if (holds(key, name, type, data)) {
+        // Already there: even an upsert that changes nothing would bump the AUTOINCREMENT
+        // counter and so write and sync a page. Skipping it is the same as writing it just
+        // before any later write of another copy, so the last writer still wins.
+        return true;
+    }
     CSqliteStatement& write = statement(WriteValue);
     const auto done = qScopeGuard([&write] { write.reset(); });
     write.bind(1, key.id);
@@ -541,10 +612,27 @@ bool CSettingsStore::writeValue(const KeyHandle& key, const QString& name, int t
     write.bindBlob(4, data);
     // A key deleted meanwhile fails its foreign key here.
     const int rc = write.step();
+    noteStep(rc == SQLITE_DONE);
     if (rc != SQLITE_DONE) {
         noteFailure(rc);
     }
     return rc == SQLITE_DONE;
+}
+
+bool CSettingsStore::holds(const KeyHandle& key, const QString& name, int type,
+                           const QByteArray& data) {
+    CSqliteStatement& query = statement(HoldsValue);
+    const auto done = qScopeGuard([&query] { query.reset(); });
+    query.bind(1, key.id);
+    query.bind(2, name);
+    query.bind(3, qint64(type));
+    query.bindBlob(4, data);
+    const int rc = query.step();
+    if (rc != SQLITE_ROW) {
+        noteFailure(rc);
+        return false;
+    }
+    return query.columnInteger(0) > 0;
 }
 
 std::optional<QByteArray> CSettingsStore::readValue(const KeyHandle& key, const QString& name) {

@@ -15,7 +15,9 @@ struct sqlite3;
 // Kiv's hierarchical key/value store, one SQLite database file per user. Keys are addressed by
 // backslash paths below a root ("Software\ORV\Kiv\Window"); key and value names are compared
 // without regard to ASCII letter case and kept as first written. Every write is one transaction
-// that is on disk when the call returns, and several running copies of Kiv may share the file.
+// that is on disk when the call returns (a Batch groups several into one), and several running
+// copies of Kiv may share the file. Writing a value that is already stored changes nothing and
+// costs no disk sync.
 //
 // The store never reports a failure to the user. A damaged file is moved aside and replaced by a
 // fresh store; when no store can be opened at all, every read misses and every write fails, and
@@ -42,6 +44,28 @@ public:
         QString name;
         int type = 0;
         QByteArray data;
+    };
+
+    // Makes the writes, key creations and deletions done while it lives one transaction, on
+    // disk together when commit() returns, or not at all: for a set of entries that belong
+    // together, such as those a first run makes. It holds the file's write lock meanwhile, so
+    // keep it short. A batch made while another is open joins it; the outermost one commits.
+    // Outside a batch every write is a transaction of its own.
+    class Batch {
+    public:
+        explicit Batch(CSettingsStore& store);
+        // Rolls back whatever was not committed.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // True when every step of the batch succeeded and (for the outermost one) the
+        // transaction is on disk; otherwise nothing of the batch is kept.
+        bool commit();
+
+    private:
+        CSettingsStore& store;
+        bool open = false;
     };
 
     // `busyTimeoutMs` is how long a call waits for another copy that holds the file's lock.
@@ -76,6 +100,7 @@ private:
         InsertChild,
         DeleteKey,
         WriteValue,
+        HoldsValue,
         ReadValue,
         SubkeyAt,
         ValueAt,
@@ -107,7 +132,14 @@ private:
     CSqliteStatement& statement(Statement which) { return statements[which]; }
     bool runControl(Statement which);
 
+    bool beginBatch();
+    bool endBatch(bool keep);
+    // Inside a batch, a failed step spoils the whole batch, and the connection never changes.
+    void noteStep(bool succeeded);
+
     bool isCurrent(const KeyHandle& key) const;
+    // True when the value is stored with exactly this type and these bytes.
+    bool holds(const KeyHandle& key, const QString& name, int type, const QByteArray& data);
     static qint64 rootId(SettingsRoot root);
     std::optional<qint64> findChild(qint64 parent, const QString& name);
     std::optional<qint64> createChild(qint64 parent, const QString& name);
@@ -120,4 +152,10 @@ private:
     std::array<CSqliteStatement, StatementCount> statements;
     quint64 generation = 0;
     QByteArray fileIdentity; // device and inode of the file `database` has open
+
+    struct OpenBatch {
+        int depth = 0;
+        quint64 generation = 0; // of the connection the batch's transaction belongs to
+        bool failed = false;
+    } batch;
 };

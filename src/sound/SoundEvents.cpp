@@ -1,6 +1,7 @@
 #include "sound/SoundEvents.h"
 
 #include "settings/CSettingsKey.h"
+#include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
 #include "sound/CSoundPlayer.h"
 
@@ -30,10 +31,15 @@ void CSoundEvents::SetUpFirstRun() {
         return;
     }
     // Creating the first event's key creates the scheme key too; its own default value stays
-    // unset. Failures are ignored: with the scheme key missing, the next start tries again.
+    // unset. All the entries are one transaction: a first run waits for one disk sync instead
+    // of one per key and value, and a crash part-way leaves no scheme key that later starts
+    // would take for a finished set-up. Failures are ignored: with the scheme key missing, the
+    // next start tries again.
+    CSettingsStore::Batch batch(store);
     for (const SoundEventEntry& entry : SoundEventTable()) {
         EnterEvent(entry);
     }
+    batch.commit();
 }
 
 void CSoundEvents::EnterEvent(const SoundEventEntry& entry) {

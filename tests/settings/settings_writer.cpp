@@ -6,6 +6,11 @@
 //       copies at the same moment; then opens the store and writes numbers <prefix>0 = 0,
 //       <prefix>1 = 1, ... to "Software\ORV\Kiv\Test", printing "wrote <i>" after each write
 //       has returned, then "done"
+//   settings_writer batch <database> <prefix> <count>
+//       opens the store and, in one batch, writes numbers <prefix>0 = 0, ... to
+//       "Software\ORV\Kiv\Test", printing "wrote <i>" after each; then prints "written" and
+//       waits for a line on standard input before it commits, prints "committed" (or "commit
+//       failed") and waits for its standard input to end
 //   settings_writer lock <database> exclusive|write
 //       holds the file's lock (every access, or only writing) and prints "locked", until its
 //       standard input ends
@@ -53,6 +58,33 @@ int write(const QString& databasePath, const QString& prefix, int count) {
     return 0;
 }
 
+int batch(const QString& databasePath, const QString& prefix, int count) {
+    CSettingsStore store(databasePath);
+    CSettingsStore::Batch batch(store);
+    CSettingsKey key(store);
+    if (!key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software\\ORV\\Kiv\\Test"), true)) {
+        report("failed to open the key");
+        return 2;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!key.WriteNumber(prefix + QString::number(i), i)) {
+            report(qPrintable(QStringLiteral("failed %1").arg(i)));
+            return 3;
+        }
+        report(qPrintable(QStringLiteral("wrote %1").arg(i)));
+    }
+    key.Close();
+    report("written");
+    char line[256];
+    if (!std::fgets(line, sizeof line, stdin)) {
+        return 4;
+    }
+    report(batch.commit() ? "committed" : "commit failed");
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    return 0;
+}
+
 int lock(const QString& databasePath, const char* mode) {
     sqlite3* database = nullptr;
     if (sqlite3_open(QFile::encodeName(databasePath).constData(), &database) != SQLITE_OK) {
@@ -84,10 +116,15 @@ int main(int argc, char** argv) {
         return write(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]),
                      std::atoi(argv[4]));
     }
+    if (argc == 5 && std::strcmp(argv[1], "batch") == 0) {
+        return batch(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]),
+                     std::atoi(argv[4]));
+    }
     if (argc == 4 && std::strcmp(argv[1], "lock") == 0) {
         return lock(QFile::decodeName(argv[2]), argv[3]);
     }
     std::fputs("usage: settings_writer write <database> <prefix> <count>\n"
+               "       settings_writer batch <database> <prefix> <count>\n"
                "       settings_writer lock <database> exclusive|write\n",
                stderr);
     return 1;

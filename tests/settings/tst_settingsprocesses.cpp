@@ -62,6 +62,8 @@ private Q_SLOTS:
     void twoCopiesWriteAtOnce();
     void killedWriterKeepsEveryCompletedWrite_data();
     void killedWriterKeepsEveryCompletedWrite();
+    void killedInsideABatch_data();
+    void killedInsideABatch();
     void lockedFileIsNotMovedAside_data();
     void lockedFileIsNotMovedAside();
 };
@@ -151,6 +153,43 @@ void TestSettingsProcesses::killedWriterKeepsEveryCompletedWrite() {
     QVERIFY(key.Close());
     QVERIFY(key.Open(kRoot, kTestKey, true));
     QVERIFY(key.WriteNumber(QStringLiteral("afterwards"), 1));
+}
+
+void TestSettingsProcesses::killedInsideABatch_data() {
+    QTest::addColumn<bool>("committed"); // the child had reported its commit when it was killed
+    QTest::newRow("before the commit: nothing of the batch") << false;
+    QTest::newRow("after the commit: all of it") << true;
+}
+
+void TestSettingsProcesses::killedInsideABatch() {
+    QFETCH(bool, committed);
+    constexpr int kCount = 200;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.db"));
+    auto child = startHelper({"batch", path, "b", QString::number(kCount)});
+    QStringList lines;
+    QVERIFY(readLinesUntil(*child, lines, [](auto& seen) { return seen.contains("written"); }));
+    QCOMPARE(writtenCount(lines), kCount);
+    if (committed) {
+        child->write("commit\n");
+        QVERIFY(child->waitForBytesWritten(kDeadlineMs));
+        QVERIFY(
+            readLinesUntil(*child, lines, [](auto& seen) { return seen.contains("committed"); }));
+    }
+    child->kill();
+    QVERIFY(child->waitForFinished(kDeadlineMs));
+    QCOMPARE(child->exitStatus(), QProcess::CrashExit);
+
+    CSettingsStore store(path);
+    QVERIFY(store.isAvailable());
+    QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
+    CSettingsKey key(store);
+    QCOMPARE(key.Open(kRoot, kTestKey, false), committed); // the key came with the batch
+    const int stored = querySingle(path, QStringLiteral("SELECT count(*) FROM key_values")).toInt();
+    QCOMPARE(stored, committed ? kCount : 0);
+    for (int i = 0; committed && i < kCount; ++i) {
+        QCOMPARE(key.ReadNumber(QStringLiteral("b%1").arg(i), -1), i);
+    }
 }
 
 void TestSettingsProcesses::lockedFileIsNotMovedAside_data() {
