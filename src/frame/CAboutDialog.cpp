@@ -1,5 +1,6 @@
 #include "frame/CAboutDialog.h"
 
+#include "base/KivVersion.h"
 #include "res/KivIcons.h"
 
 #include <QGroupBox>
@@ -7,10 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#ifndef KIV_VERSION_TEXT
-#error "KIV_VERSION_TEXT must hold the project version"
-#endif
 
 namespace {
 constexpr int kIconSize = 32;
