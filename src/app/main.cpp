@@ -1,30 +1,53 @@
 #include "app/CKivApp.h"
 #include "frame/CMainFrame.h"
 #include "settings/CSettingsStore.h"
+#include "shell/CCommandLine.h"
 #include "shell/CDocumentOpenServer.h"
 #include "sound/CWavSoundPlayer.h"
 
 #include <QApplication>
 #include <QFileInfo>
 
+namespace {
+
+QStringList argumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    // Help and the version are answered before any window system is touched, so that they work
+    // on a terminal without a display too.
+    if (const CCommandLine early(argumentsOf(argc, argv));
+        early.request() == CCommandLine::Request::ShowHelp ||
+        early.request() == CCommandLine::Request::ShowVersion)
+        return early.answer();
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiv"));
     QApplication::setOrganizationName(QStringLiteral("Kiv"));
+    // The application object has taken out Qt's own options; what is left is Kiv's.
+    const CCommandLine commandLine(QApplication::arguments());
+    if (commandLine.request() != CCommandLine::Request::Run)
+        return commandLine.answer();
 
-    const QStringList arguments = QApplication::arguments().mid(1);
+    const QString file = commandLine.file();
     const QString settingsPath = CSettingsStore::defaultDatabasePath();
     const QString serverName =
         CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath());
     // A document opened while Kiv runs goes to the running copy.
-    if (!arguments.isEmpty() &&
-        CDocumentOpenServer::handOver(serverName, QFileInfo(arguments.first()).absoluteFilePath()))
+    if (!file.isEmpty() &&
+        CDocumentOpenServer::handOver(serverName, QFileInfo(file).absoluteFilePath()))
         return 0;
 
     CSettingsStore settings(settingsPath);
     CWavSoundPlayer player;
     CKivApp kiv(settings, player);
-    if (!kiv.InitInstance(arguments))
+    if (!kiv.InitInstance(file.isEmpty() ? QStringList() : QStringList{file}))
         return 1;
     CDocumentOpenServer documents(serverName, [&kiv](const QString& path) {
         if (kiv.OpenDocumentFile(path)) {
