@@ -13,7 +13,9 @@
 #include "frame/CMainFrame.h"
 #include "frame/CSplashDialog.h"
 #include "settings/CSettingsStore.h"
+#include "shell/CCommandLine.h"
 #include "shell/CDocumentOpenServer.h"
+#include "shell/CTerminationSignals.h"
 #include "sound/CWavSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
@@ -32,24 +34,30 @@ namespace {
 // The address the measured copies of Kiv listen on, away from any copy the user runs.
 const QString kBindAddress = QStringLiteral("127.0.0.98");
 
-// Kiv as src/app/main.cpp starts it, with the settings folder and runtime folder that the
-// environment names, up to the moment its windows are painted.
+// Kiv as src/app/main.cpp starts it without a file, with the settings and runtime folders that
+// the environment names, up to the moment its windows are painted.
 int runKiv(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiv"));
     QApplication::setOrganizationName(QStringLiteral("Kiv"));
+    const CCommandLine commandLine(QApplication::arguments().mid(0, 1));
+    if (commandLine.request() != CCommandLine::Request::Run)
+        return 1;
+    CTerminationSignals endSignals;
     // A port that is taken ends the run instead of asking.
     CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Cancel; });
 
     const QString settingsPath = CSettingsStore::defaultDatabasePath();
+    const QString serverName =
+        CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath());
     CSettingsStore settings(settingsPath);
     CWavSoundPlayer player;
     CKivApp kiv(settings, player);
+    QObject::connect(&endSignals, &CTerminationSignals::received, &kiv,
+                     &CKivApp::endWithoutQuestions);
     if (!kiv.InitInstance({}))
         return 1;
-    CDocumentOpenServer documents(
-        CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath()),
-        [](const QString&) {});
+    CDocumentOpenServer documents(serverName, [](const QString&) {});
 
     QList<QWidget*> windows{kiv.mainFrame()};
     for (QWidget* window : QApplication::topLevelWidgets()) {

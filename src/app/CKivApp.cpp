@@ -147,6 +147,13 @@ int CKivApp::ExitInstance() {
     return 0;
 }
 
+void CKivApp::endWithoutQuestions() {
+    endingWithoutQuestions = true;
+    // Ends the main loop and every nested one (dialogs, message boxes), and makes any loop
+    // started later return at once.
+    QCoreApplication::exit(0);
+}
+
 void CKivApp::PlayEventSound(const QString& eventName) {
     sounds->PlayEventSound(eventName);
 }

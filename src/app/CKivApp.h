@@ -51,6 +51,12 @@ public:
     bool InitInstance(const QStringList& arguments);
     // Shutdown: closes the windows and every socket.
     int ExitInstance();
+    // Ends Kiv as Exit does but asks nothing, for SIGTERM and its kind: every event loop ends at
+    // once, so a question that is up returns unanswered and a later one does not wait; then
+    // ExitInstance closes the windows and every connection as usual.
+    void endWithoutQuestions();
+    // True once Kiv is ending that way: its event loop must not run (any more).
+    bool isEndingWithoutQuestions() const { return endingWithoutQuestions; }
 
     void PlayEventSound(const QString& eventName) override;
     // Carries out a menu command, accelerator or toolbar button: the active view's own commands
@@ -138,6 +144,7 @@ private:
     OpenFileQuestion askOpenFile;
     std::unique_ptr<CRecentFileList> recent;
 
+    bool endingWithoutQuestions = false;
     bool autoTileOn = true;
     bool tileHorizontally = true;
     struct AnsweringMachine {

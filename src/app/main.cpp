@@ -3,6 +3,7 @@
 #include "settings/CSettingsStore.h"
 #include "shell/CCommandLine.h"
 #include "shell/CDocumentOpenServer.h"
+#include "shell/CTerminationSignals.h"
 #include "sound/CWavSoundPlayer.h"
 
 #include <QApplication>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[]) {
     const CCommandLine commandLine(QApplication::arguments());
     if (commandLine.request() != CCommandLine::Request::Run)
         return commandLine.answer();
+    // From here on, Kiv leaves files behind when it ends: signals that end it must end it well.
+    CTerminationSignals endSignals;
 
     const QString file = commandLine.file();
     const QString settingsPath = CSettingsStore::defaultDatabasePath();
@@ -47,15 +50,18 @@ int main(int argc, char* argv[]) {
     CSettingsStore settings(settingsPath);
     CWavSoundPlayer player;
     CKivApp kiv(settings, player);
+    QObject::connect(&endSignals, &CTerminationSignals::received, &kiv,
+                     &CKivApp::endWithoutQuestions);
     if (!kiv.InitInstance(file.isEmpty() ? QStringList() : QStringList{file}))
-        return 1;
+        return kiv.isEndingWithoutQuestions() ? 0 : 1;
     CDocumentOpenServer documents(serverName, [&kiv](const QString& path) {
         if (kiv.OpenDocumentFile(path)) {
             kiv.mainFrame()->showNormal();
             kiv.mainFrame()->activateWindow();
         }
     });
-    const int result = QApplication::exec();
+    // A signal taken while Kiv started (in a question's loop) already ended it.
+    const int result = kiv.isEndingWithoutQuestions() ? 0 : QApplication::exec();
     kiv.ExitInstance();
     return result;
 }
