@@ -221,6 +221,7 @@ CSettingsStore::Outcome CSettingsStore::openConnection() {
         return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
     }
     fileIdentity = identityOf(path);
+    creatingStore = false;
     sqlite3_extended_result_codes(database, 1);
     // Another copy's write holds the lock for a moment; wait for it rather than fail.
     sqlite3_busy_timeout(database, busyTimeoutMs);
@@ -228,7 +229,8 @@ CSettingsStore::Outcome CSettingsStore::openConnection() {
     // The checks only read: a file that turns out not to be ours is moved aside unchanged.
     for (auto step : {&CSettingsStore::checkIntegrity, &CSettingsStore::checkSchema,
                       &CSettingsStore::configureConnection, &CSettingsStore::createSchemaIfEmpty,
-                      &CSettingsStore::prepareStatements, &CSettingsStore::ensureRootKey}) {
+                      &CSettingsStore::settleNewStore, &CSettingsStore::prepareStatements,
+                      &CSettingsStore::ensureRootKey}) {
         const Outcome outcome = (this->*step)();
         if (outcome != Outcome::Usable) {
             return outcome;
@@ -247,9 +249,32 @@ CSettingsStore::Outcome CSettingsStore::configureConnection() {
     // returns and survives a power cut as well as a killed process. NORMAL would survive only
     // the killed process. Settings are written a handful at a time when the user changes
     // something, so the sync costs nothing anyone notices.
+    // A store made just now holds nothing yet. Syncing each step of making it (the switch to the
+    // log through a rollback journal, the schema, and the folder entries of both: seven syncs)
+    // would only slow the first start; settleNewStore() makes it durable once it is whole.
+    const char* synchronous =
+        creatingStore ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL";
     for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
+         {synchronous, "PRAGMA journal_mode = WAL", "PRAGMA foreign_keys = ON"}) {
         const int rc = execute(pragma);
+        if (rc != SQLITE_OK) {
+            return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
+        }
+    }
+    return Outcome::Usable;
+}
+
+CSettingsStore::Outcome CSettingsStore::settleNewStore() {
+    if (!creatingStore) {
+        return Outcome::Usable;
+    }
+    creatingStore = false;
+    // From here on every commit is synced. The checkpoint copies the new schema from the log
+    // into the file and syncs both, so the file's header, which tells SQLite to read the log,
+    // is on disk before anything of the user's is written. Until then a power cut can only cost
+    // the empty store, which is made again (or moved aside, if damaged) at the next start.
+    for (const char* sql : {"PRAGMA synchronous = FULL", "PRAGMA wal_checkpoint(FULL)"}) {
+        const int rc = execute(sql);
         if (rc != SQLITE_OK) {
             return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
         }
@@ -288,6 +313,7 @@ CSettingsStore::Outcome CSettingsStore::checkSchema() {
         return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
     }
     // Every statement compiles only against our tables and columns.
+    creatingStore = *empty;
     return *empty ? Outcome::Usable : prepareStatements();
 }
 

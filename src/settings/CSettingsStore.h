@@ -119,6 +119,8 @@ private:
     Outcome checkIntegrity();
     Outcome checkSchema();
     Outcome createSchemaIfEmpty();
+    // Makes a store created by this connection durable as a whole (see configureConnection).
+    Outcome settleNewStore();
     std::optional<bool> isEmptyDatabase(int& rc);
     Outcome prepareStatements();
     Outcome ensureRootKey();
@@ -151,7 +153,8 @@ private:
     sqlite3* database = nullptr;
     std::array<CSqliteStatement, StatementCount> statements;
     quint64 generation = 0;
-    QByteArray fileIdentity; // device and inode of the file `database` has open
+    QByteArray fileIdentity;    // device and inode of the file `database` has open
+    bool creatingStore = false; // the file was empty when this connection opened it
 
     struct OpenBatch {
         int depth = 0;
