@@ -129,9 +129,13 @@ int main(int argc, char* argv[]) {
     const QString baselineProgram = QStringLiteral(KIV_BASELINE_PROGRAM);
 
     QTemporaryDir folders;
-    const QString runtime = folders.filePath(QStringLiteral("runtime"));
     const QString existing = folders.filePath(QStringLiteral("existing"));
-    QDir().mkpath(runtime);
+    // The runtime folder is a memory file system on a desktop (/run/user/<uid>); /dev/shm is
+    // one too.
+    QTemporaryDir runtimeFolder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/kiv-bench-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/kiv-bench-XXXXXX"));
+    const QString runtime = runtimeFolder.path();
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // The settings folder of "existing settings" comes from one unmeasured run.
     measure(self, {QStringLiteral("--kiv")}, existing, runtime);
