@@ -1,7 +1,14 @@
 #include "res/KivIcons.h"
 
+#include <QApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 #include <QSvgRenderer>
+
+#include <memory>
 
 // The resource lives in the static kiv_gui library, whose registration object the linker would
 // otherwise drop; registering it by hand outside any namespace is what Q_INIT_RESOURCE needs.
@@ -16,9 +23,57 @@ void ensureResource() {
     Q_UNUSED(registered);
 }
 
+// Draws one of Kiv's SVG icons. Qt's own SVG icon engine is a plug-in, found and loaded on the
+// first icon, and it reads each drawing twice; this one reads the drawing once, the first time
+// the icon is drawn, and keeps each size it has drawn.
+class SvgIconEngine : public QIconEngine {
+public:
+    explicit SvgIconEngine(const QString& fileName) : file(fileName) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture = pixmap(rect.size() * ratio, mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect, picture);
+    }
+
+    // `size` in device pixels: QIcon asks for the size times the screen's pixel ratio and marks
+    // the result with that ratio itself.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const QString key =
+            QStringLiteral("%1x%2/%3").arg(size.width()).arg(size.height()).arg(int(mode));
+        if (const auto drawn = drawings.constFind(key); drawn != drawings.cend())
+            return *drawn;
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        if (!renderer)
+            renderer = std::make_unique<QSvgRenderer>(file);
+        {
+            QPainter painter(&picture);
+            renderer->render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        // Greyed and highlighted icons are derived from the plain one as the style does it.
+        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QStyleOption option;
+            picture = QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        drawings.insert(key, picture);
+        return picture;
+    }
+
+    QIconEngine* clone() const override { return new SvgIconEngine(file); }
+    QString key() const override { return QStringLiteral("KivSvgIconEngine"); }
+
+private:
+    QString file;
+    std::unique_ptr<QSvgRenderer> renderer;
+    QHash<QString, QPixmap> drawings;
+};
+
 QIcon svgIcon(const QString& name) {
     ensureResource();
-    return QIcon(QStringLiteral(":/kiv/icons/%1.svg").arg(name));
+    return QIcon(new SvgIconEngine(QStringLiteral(":/kiv/icons/%1.svg").arg(name)));
 }
 
 // Command name to file name, in toolbar order.

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void iconsRender_data();
     void iconsRender();
     void toolbarIconsDifferFromEachOther();
+    void disabledIconsAreGreyed();
     void splashPictureRenders_data();
     void splashPictureRenders();
 };
@@ -141,6 +142,31 @@ void TestKivIcons::toolbarIconsDifferFromEachOther() {
         ++count;
     }
     QCOMPARE(count, 14);
+}
+
+// Greyed toolbar buttons show a greyed drawing of the same size, drawn the style's way.
+void TestKivIcons::disabledIconsAreGreyed() {
+    auto saturation = [](const QImage& image) {
+        qint64 sum = 0;
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x)
+                sum +=
+                    QColor::fromRgba(argb.pixel(x, y)).hsvSaturation() * qAlpha(argb.pixel(x, y));
+        }
+        return sum;
+    };
+    for (const QString& name : KivIcons::toolbarLayout()) {
+        if (name.isEmpty())
+            continue;
+        const QIcon icon = KivIcons::toolbar(name);
+        const QPixmap normal = icon.pixmap(QSize(16, 16), 2.0, QIcon::Normal);
+        const QPixmap disabled = icon.pixmap(QSize(16, 16), 2.0, QIcon::Disabled);
+        QCOMPARE(disabled.size(), normal.size());
+        QCOMPARE(disabled.devicePixelRatio(), 2.0);
+        QVERIFY2(disabled.toImage() != normal.toImage(), qPrintable(name));
+        QVERIFY2(saturation(disabled.toImage()) < saturation(normal.toImage()), qPrintable(name));
+    }
 }
 
 void TestKivIcons::splashPictureRenders_data() {
