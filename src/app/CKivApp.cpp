@@ -117,6 +117,8 @@ CKivApp::~CKivApp() {
 
 bool CKivApp::InitInstance(const QStringList& arguments) {
     const bool startedWithFile = !arguments.isEmpty();
+    // Made first and shown later: its picture is drawn meanwhile, on a worker thread.
+    auto splashWindow = std::make_unique<CSplashDialog>(waits.splash);
     loadWindowAndToolSettings();
     sounds->SetUpFirstRun();
     QGuiApplication::setWindowIcon(KivIcons::application());
@@ -128,7 +130,8 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     frame->show();
-    splash = CSplashDialog::showSplash(waits.splash);
+    splashWindow->present();
+    splash = splashWindow.release();
     sockets = std::make_unique<CSocketManager>(frame.get(), frame.get(), network);
     frame->startCallSetup(*sockets, *sounds, waits);
     if (!openListeningSocket(startedWithFile))

@@ -26,20 +26,49 @@ CSplashDialog::CSplashDialog(std::chrono::milliseconds duration)
     splashTimer.setTimerType(Qt::PreciseTimer);
     splashTimer.setInterval(duration);
     connect(&splashTimer, &QTimer::timeout, this, &CSplashDialog::dismiss);
+
+    // The picture takes milliseconds to draw; the worker draws it while Kiv builds its main
+    // window. It needs no font, so it may.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    pictureDrawing.reset(
+        QThread::create([this, ratio] { drawnPicture = KivIcons::splashImage(ratio); }));
+    pictureDrawing->setObjectName(QStringLiteral("splashPicture"));
+    pictureDrawing->start();
+}
+
+CSplashDialog::~CSplashDialog() {
+    if (pictureDrawing)
+        pictureDrawing->wait();
+}
+
+void CSplashDialog::present() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    splashTimer.start();
+    show();
+    activateWindow();
+    repaint();
 }
 
 CSplashDialog* CSplashDialog::showSplash(std::chrono::milliseconds duration) {
     auto* splash = new CSplashDialog(duration);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = splash->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        splash->move(frame.topLeft());
-    }
-    splash->splashTimer.start();
-    splash->show();
-    splash->activateWindow();
-    splash->repaint();
+    splash->present();
     return splash;
+}
+
+QPixmap CSplashDialog::takeDrawnPicture(qreal ratio) {
+    if (!pictureDrawing)
+        return QPixmap();
+    pictureDrawing->wait();
+    pictureDrawing.reset();
+    const QImage drawn = std::exchange(drawnPicture, QImage());
+    if (drawn.isNull() || !qFuzzyCompare(drawn.devicePixelRatio(), ratio))
+        return QPixmap(); // drawn for another screen
+    return QPixmap::fromImage(drawn);
 }
 
 void CSplashDialog::dismiss() {
@@ -83,7 +112,11 @@ void CSplashDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     qDrawWinPanel(&painter, rect(), palette(), false);
-    if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatioF()))
-        picture = KivIcons::splashPicture(devicePixelRatioF());
+    const qreal ratio = devicePixelRatioF();
+    if (picture.isNull() || !qFuzzyCompare(picture.devicePixelRatio(), ratio)) {
+        picture = takeDrawnPicture(ratio);
+        if (picture.isNull())
+            picture = KivIcons::splashPicture(ratio);
+    }
     painter.drawPixmap(QPoint(kMarginX, kMarginY), picture);
 }

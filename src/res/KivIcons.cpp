@@ -144,11 +144,15 @@ QSize splashPictureSize() {
 }
 
 QPixmap splashPicture(qreal devicePixelRatio) {
+    return QPixmap::fromImage(splashImage(devicePixelRatio));
+}
+
+QImage splashImage(qreal devicePixelRatio) {
     ensureResource();
     if (devicePixelRatio <= 0)
         devicePixelRatio = 1;
     const QSize logical = splashPictureSize();
-    QPixmap picture(logical * devicePixelRatio);
+    QImage picture(logical * devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/kiv/pictures/splash.svg"));

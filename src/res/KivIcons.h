@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -27,8 +28,10 @@ QIcon incomingCall();
 QIcon incomingFile();
 
 // The splash window's picture: its size in device-independent pixels, and the picture rendered
-// for a screen with the given device pixel ratio.
+// for a screen with the given device pixel ratio. splashImage() may run on any thread: it reads
+// only Kiv's resource and needs no font.
 QSize splashPictureSize();
 QPixmap splashPicture(qreal devicePixelRatio);
+QImage splashImage(qreal devicePixelRatio);
 
 } // namespace KivIcons

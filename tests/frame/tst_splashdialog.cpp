@@ -1,6 +1,7 @@
 #include "frame/CSplashDialog.h"
 
 #include "base/KivDurations.h"
+#include "res/KivIcons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void ownActivationDoesNotCloseIt();
     void mainFrameActivationClosesIt();
     void isFramelessCentredAndShowsItsPicture();
+    void pictureDrawnAheadIsTheSplashPicture();
 };
 
 void TestSplashDialog::cleanup() {
@@ -242,6 +244,23 @@ void TestSplashDialog::isFramelessCentredAndShowsItsPicture() {
             colours.insert(shot.pixel(x, y));
     }
     QVERIFY2(colours.size() > 50, qPrintable(QString::number(colours.size())));
+}
+
+// The picture a splash draws ahead on its worker is exactly the one it would draw itself; a
+// splash made and never shown waits for its worker and goes.
+void TestSplashDialog::pictureDrawnAheadIsTheSplashPicture() {
+    delete new CSplashDialog(kLongTime);
+
+    QPointer<CSplashDialog> splash = new CSplashDialog(kLongTime);
+    splash->present();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    const qreal ratio = splash->devicePixelRatioF();
+    const QImage expected =
+        KivIcons::splashPicture(ratio).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside(QPoint(10, 11), KivIcons::splashPictureSize());
+    const QImage shown = splash->grab(inside).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
 }
 
 QTEST_MAIN(TestSplashDialog)
