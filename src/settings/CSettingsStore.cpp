@@ -442,8 +442,8 @@ bool CSettingsStore::runControl(Statement which) {
     return rc == SQLITE_DONE;
 }
 
-CSettingsStore::Batch::Batch(CSettingsStore& settings) : store(settings) {
-    store.beginBatch();
+CSettingsStore::Batch::Batch(CSettingsStore& settings, Durability durability) : store(settings) {
+    store.beginBatch(durability);
     open = true;
 }
 
@@ -461,15 +461,18 @@ bool CSettingsStore::Batch::commit() {
     return store.endBatch(true);
 }
 
-bool CSettingsStore::beginBatch() {
+bool CSettingsStore::beginBatch(Batch::Durability durability) {
     if (batch.depth > 0) {
         ++batch.depth;
         return !batch.failed;
     }
+    // Write-ahead logging keeps every commit whole: an unsynced one is lost entirely or kept.
+    const bool unsynced = durability == Batch::Durability::Redoable && ensureOpen() &&
+                          execute("PRAGMA synchronous = NORMAL") == SQLITE_OK;
     // A batch that cannot begin still counts as open, with nothing working in it: its writes
     // must never slip through one by one.
     const bool begun = ensureOpen() && runControl(Begin);
-    batch = {1, begun ? generation : 0, !begun};
+    batch = {1, begun ? generation : 0, !begun, unsynced};
     return begun;
 }
 
@@ -485,6 +488,10 @@ bool CSettingsStore::endBatch(bool keep) {
         keep && !batch.failed && sameConnection && fileIsStillOurs() && runControl(Commit);
     if (!kept && sameConnection) {
         runControl(Rollback);
+    }
+    if (batch.unsynced && database) {
+        // A new connection starts synced anyway.
+        execute("PRAGMA synchronous = FULL");
     }
     batch = {};
     return kept;

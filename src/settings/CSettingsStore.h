@@ -53,7 +53,14 @@ public:
     // Outside a batch every write is a transaction of its own.
     class Batch {
     public:
-        explicit Batch(CSettingsStore& store);
+        // Synced: on disk when commit() returns, as every single write is. Redoable: for
+        // entries that Kiv makes again whenever it finds them missing (a first run's): the
+        // commit does not wait for the disk. A killed process keeps them all the same; a power
+        // cut may take back the whole batch, never a part of it and nothing written before.
+        // The next synced write puts the batch on disk too.
+        enum class Durability { Synced, Redoable };
+
+        explicit Batch(CSettingsStore& store, Durability durability = Durability::Synced);
         // Rolls back whatever was not committed.
         ~Batch();
         Batch(const Batch&) = delete;
@@ -134,7 +141,7 @@ private:
     CSqliteStatement& statement(Statement which) { return statements[which]; }
     bool runControl(Statement which);
 
-    bool beginBatch();
+    bool beginBatch(Batch::Durability durability);
     bool endBatch(bool keep);
     // Inside a batch, a failed step spoils the whole batch, and the connection never changes.
     void noteStep(bool succeeded);
@@ -160,5 +167,6 @@ private:
         int depth = 0;
         quint64 generation = 0; // of the connection the batch's transaction belongs to
         bool failed = false;
+        bool unsynced = false; // the connection commits without syncing until the batch ends
     } batch;
 };

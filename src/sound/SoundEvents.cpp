@@ -31,11 +31,11 @@ void CSoundEvents::SetUpFirstRun() {
         return;
     }
     // Creating the first event's key creates the scheme key too; its own default value stays
-    // unset. All the entries are one transaction: a first run waits for one disk sync instead
-    // of one per key and value, and a crash part-way leaves no scheme key that later starts
-    // would take for a finished set-up. Failures are ignored: with the scheme key missing, the
-    // next start tries again.
-    CSettingsStore::Batch batch(store);
+    // unset. All the entries are one transaction: a crash part-way leaves no scheme key that
+    // later starts would take for a finished set-up. Nor does the first start wait for the disk
+    // to take them: whatever takes them back (a failure, a power cut) leaves the scheme key
+    // missing, and the next start enters them again.
+    CSettingsStore::Batch batch(store, CSettingsStore::Batch::Durability::Redoable);
     for (const SoundEventEntry& entry : SoundEventTable()) {
         EnterEvent(entry);
     }

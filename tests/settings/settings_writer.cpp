@@ -6,9 +6,9 @@
 //       copies at the same moment; then opens the store and writes numbers <prefix>0 = 0,
 //       <prefix>1 = 1, ... to "Software\ORV\Kiv\Test", printing "wrote <i>" after each write
 //       has returned, then "done"
-//   settings_writer batch <database> <prefix> <count>
-//       opens the store and, in one batch, writes numbers <prefix>0 = 0, ... to
-//       "Software\ORV\Kiv\Test", printing "wrote <i>" after each; then prints "written" and
+//   settings_writer batch <database> <prefix> <count> [redoable]
+//       opens the store and, in one batch (synced, or redoable), writes numbers <prefix>0 = 0, ...
+//       to "Software\ORV\Kiv\Test", printing "wrote <i>" after each; then prints "written" and
 //       waits for a line on standard input before it commits, prints "committed" (or "commit
 //       failed") and waits for its standard input to end
 //   settings_writer lock <database> exclusive|write
@@ -58,9 +58,10 @@ int write(const QString& databasePath, const QString& prefix, int count) {
     return 0;
 }
 
-int batch(const QString& databasePath, const QString& prefix, int count) {
+int batch(const QString& databasePath, const QString& prefix, int count, bool redoable) {
     CSettingsStore store(databasePath);
-    CSettingsStore::Batch batch(store);
+    CSettingsStore::Batch batch(store, redoable ? CSettingsStore::Batch::Durability::Redoable
+                                                : CSettingsStore::Batch::Durability::Synced);
     CSettingsKey key(store);
     if (!key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software\\ORV\\Kiv\\Test"), true)) {
         report("failed to open the key");
@@ -116,15 +117,15 @@ int main(int argc, char** argv) {
         return write(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]),
                      std::atoi(argv[4]));
     }
-    if (argc == 5 && std::strcmp(argv[1], "batch") == 0) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "batch") == 0) {
         return batch(QFile::decodeName(argv[2]), QString::fromLocal8Bit(argv[3]),
-                     std::atoi(argv[4]));
+                     std::atoi(argv[4]), argc == 6 && std::strcmp(argv[5], "redoable") == 0);
     }
     if (argc == 4 && std::strcmp(argv[1], "lock") == 0) {
         return lock(QFile::decodeName(argv[2]), argv[3]);
     }
     std::fputs("usage: settings_writer write <database> <prefix> <count>\n"
-               "       settings_writer batch <database> <prefix> <count>\n"
+               "       settings_writer batch <database> <prefix> <count> [redoable]\n"
                "       settings_writer lock <database> exclusive|write\n",
                stderr);
     return 1;

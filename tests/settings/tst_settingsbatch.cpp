@@ -71,18 +71,22 @@ private Q_SLOTS:
     void batchIsKeptWholeOrNotAtAll_data() {
         QTest::addColumn<Ending>("ending");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("committed") << Ending::Committed << true;
-        QTest::newRow("abandoned") << Ending::Abandoned << false;
-        QTest::newRow("a step failed") << Ending::StepFailed << false;
+        QTest::addColumn<bool>("redoable");
+        QTest::newRow("committed") << Ending::Committed << true << false;
+        QTest::newRow("redoable, committed") << Ending::Committed << true << true;
+        QTest::newRow("redoable, abandoned") << Ending::Abandoned << false << true;
+        QTest::newRow("abandoned") << Ending::Abandoned << false << false;
+        QTest::newRow("a step failed") << Ending::StepFailed << false << false;
         QTest::newRow("inner committed, outer abandoned")
-            << Ending::InnerCommittedOuterAbandoned << false;
+            << Ending::InnerCommittedOuterAbandoned << false << false;
         QTest::newRow("inner abandoned, outer committed")
-            << Ending::InnerAbandonedOuterCommitted << false;
+            << Ending::InnerAbandonedOuterCommitted << false << false;
     }
 
     void batchIsKeptWholeOrNotAtAll() {
         QFETCH(Ending, ending);
         QFETCH(bool, kept);
+        QFETCH(bool, redoable);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("settings.db"));
         CSettingsStore writer(path);
@@ -90,12 +94,14 @@ private Q_SLOTS:
         QVERIFY(otherCopy.isAvailable());
         bool committed = false;
         {
-            auto batch = std::make_unique<CSettingsStore::Batch>(writer);
+            auto batch = std::make_unique<CSettingsStore::Batch>(
+                writer, redoable ? CSettingsStore::Batch::Durability::Redoable
+                                 : CSettingsStore::Batch::Durability::Synced);
             {
                 CSettingsStore::Batch inner(writer);
                 writeEntries(writer, ending == Ending::StepFailed);
                 // Inside the batch the writer reads its own writes; nobody else sees them yet.
-                QCOMPARE(seenBy(writer).size(), ending == Ending::StepFailed ? 3 : 3);
+                QCOMPARE(seenBy(writer).size(), 3);
                 QCOMPARE(seenBy(otherCopy), QList<QByteArray>());
                 if (ending != Ending::InnerAbandonedOuterCommitted)
                     inner.commit();

@@ -157,16 +157,23 @@ void TestSettingsProcesses::killedWriterKeepsEveryCompletedWrite() {
 
 void TestSettingsProcesses::killedInsideABatch_data() {
     QTest::addColumn<bool>("committed"); // the child had reported its commit when it was killed
-    QTest::newRow("before the commit: nothing of the batch") << false;
-    QTest::newRow("after the commit: all of it") << true;
+    QTest::addColumn<bool>("redoable");  // the commit did not wait for the disk
+    QTest::newRow("before the commit: nothing of the batch") << false << false;
+    QTest::newRow("after the commit: all of it") << true << false;
+    QTest::newRow("redoable, before the commit: nothing") << false << true;
+    QTest::newRow("redoable, after the commit: all of it") << true << true;
 }
 
 void TestSettingsProcesses::killedInsideABatch() {
     QFETCH(bool, committed);
+    QFETCH(bool, redoable);
     constexpr int kCount = 200;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("settings.db"));
-    auto child = startHelper({"batch", path, "b", QString::number(kCount)});
+    QStringList arguments{"batch", path, "b", QString::number(kCount)};
+    if (redoable)
+        arguments << QStringLiteral("redoable");
+    auto child = startHelper(arguments);
     QStringList lines;
     QVERIFY(readLinesUntil(*child, lines, [](auto& seen) { return seen.contains("written"); }));
     QCOMPARE(writtenCount(lines), kCount);
