@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QtEndian>
 
+#include <dlfcn.h>
 #include <optional>
 
 namespace {
@@ -61,26 +61,33 @@ CWavSoundPlayer::CWavSoundPlayer(QObject* parent) : QObject(parent) {}
 CWavSoundPlayer::~CWavSoundPlayer() = default;
 
 void CWavSoundPlayer::play(const QString& wavFilePath) {
-    if (effect) {
-        effect->stop();
-        effect.reset();
-    }
-    if (wavFilePath.isEmpty() || !isCompleteWav(wavFilePath)) {
+    if (playback)
+        playback->stop();
+    if (wavFilePath.isEmpty() || !isCompleteWav(wavFilePath) || !loadPlayback())
         return; // silence
-    }
-    // A fresh effect per request: one that failed to load never affects the next sound.
-    effect = std::make_unique<QSoundEffect>();
-    effect->setSource(QUrl::fromLocalFile(wavFilePath));
-    // Starts once loading finishes; a format the decoder does not know ends in Error.
-    effect->play();
+    playback->play(wavFilePath);
+}
+
+bool CWavSoundPlayer::loadPlayback() {
+    if (playback || loadTried)
+        return bool(playback);
+    loadTried = true;
+    // Found through the run path of the program (the build folder's module folder, or the
+    // installed lib/kiv), and never unloaded: Qt's libraries do not like to go again.
+    void* module = ::dlopen(kWavPlaybackModule, RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        return false;
+    using Create = CWavPlayback* (*)();
+    const auto create = reinterpret_cast<Create>(::dlsym(module, kCreateWavPlayback));
+    if (create)
+        playback.reset(create());
+    return bool(playback);
 }
 
 bool CWavSoundPlayer::isPlaying() const {
-    // QSoundEffect counts a sound as playing from the request on, even while it is still
-    // loading; only a loaded one can be heard.
-    return effect && effect->status() == QSoundEffect::Ready && effect->isPlaying();
+    return playback && playback->isPlaying();
 }
 
 QSoundEffect::Status CWavSoundPlayer::status() const {
-    return effect ? effect->status() : QSoundEffect::Null;
+    return playback ? playback->status() : QSoundEffect::Null;
 }

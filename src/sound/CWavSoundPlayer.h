@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sound/CSoundPlayer.h"
+#include "sound/CWavPlayback.h"
 
 #include <QObject>
 #include <QSoundEffect>
@@ -9,6 +10,8 @@
 
 // Plays WAV files through Qt Multimedia without waiting for them. Each request replaces the one
 // before: the earlier sound stops at once, even when the new request turns out to be silent.
+// Qt Multimedia is loaded (from the playback module) only when the first playable file comes;
+// without one, Kiv never loads it.
 class CWavSoundPlayer : public QObject, public CSoundPlayer {
     Q_OBJECT
 public:
@@ -18,10 +21,14 @@ public:
     void play(const QString& wavFilePath) override;
 
     // The latest request's sound: whether it plays now, and how loading it went (Null when the
-    // request was silent from the start: no path, or not a complete WAV file).
+    // request was silent from the start: no path, or not a complete WAV file, or the playback
+    // module missing).
     bool isPlaying() const;
     QSoundEffect::Status status() const;
 
 private:
-    std::unique_ptr<QSoundEffect> effect;
+    bool loadPlayback();
+
+    std::unique_ptr<CWavPlayback> playback;
+    bool loadTried = false;
 };

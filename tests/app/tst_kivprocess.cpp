@@ -152,6 +152,17 @@ private Q_SLOTS:
         QVERIFY(portIsFree(address));
     }
 
+    // Qt Multimedia waits for the first sound: a copy that has played none has not loaded it.
+    void startsWithoutQtMultimedia() {
+        QProcess& copy = start(environment(QStringLiteral("127.0.0.72")), {});
+        QVERIFY(waitUntilServing(copy));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(copy.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Widgets.so"));
+        QVERIFY(!mapped.contains("libQt6Multimedia.so"));
+    }
+
     // Two copies share a settings folder: the second leaves the first one's document socket
     // alone, so files opened later keep going to the first copy, also after the second ends.
     void secondCopyLeavesTheSocketOfTheFirst() {
