@@ -10,18 +10,13 @@
 #include "StartupReport.h"
 
 #include "app/CKivApp.h"
+#include "app/KivProgram.h"
 #include "frame/CMainFrame.h"
 #include "frame/CSplashDialog.h"
-#include "settings/CSettingsStore.h"
-#include "shell/CCommandLine.h"
-#include "shell/CDocumentOpenServer.h"
-#include "shell/CTerminationSignals.h"
-#include "sound/CWavSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,39 +29,23 @@ namespace {
 // The address the measured copies of Kiv listen on, away from any copy the user runs.
 const QString kBindAddress = QStringLiteral("127.0.0.98");
 
-// Kiv as src/app/main.cpp starts it without a file, with the settings and runtime folders that
-// the environment names, up to the moment its windows are painted.
-int runKiv(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kiv"));
-    QApplication::setOrganizationName(QStringLiteral("Kiv"));
-    const CCommandLine commandLine(QApplication::arguments().mid(0, 1));
-    if (commandLine.request() != CCommandLine::Request::Run)
-        return 1;
-    CTerminationSignals endSignals;
+// Kiv's own run (src/app/main.cpp) without a file, with the settings and runtime folders that
+// the environment names; it reports once its windows are painted, then ends the ordinary way.
+int runKivMeasured(char* program) {
     // A port that is taken ends the run instead of asking.
     CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Cancel; });
-
-    const QString settingsPath = CSettingsStore::defaultDatabasePath();
-    const QString serverName =
-        CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath());
-    CSettingsStore settings(settingsPath);
-    CWavSoundPlayer player;
-    CKivApp kiv(settings, player);
-    QObject::connect(&endSignals, &CTerminationSignals::received, &kiv,
-                     &CKivApp::endWithoutQuestions);
-    if (!kiv.InitInstance({}))
-        return 1;
-    CDocumentOpenServer documents(serverName, [](const QString&) {});
-
-    QList<QWidget*> windows{kiv.mainFrame()};
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<CSplashDialog*>(window))
-            windows.append(window);
-    }
-    StartupReport::waitUntilExposed(windows);
-    StartupReport::print();
-    return 0;
+    int count = 1;
+    char* arguments[] = {program, nullptr};
+    return runKiv(count, arguments, [](CKivApp& kiv) {
+        QList<QWidget*> windows{kiv.mainFrame()};
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CSplashDialog*>(window))
+                windows.append(window);
+        }
+        StartupReport::waitUntilExposed(windows);
+        StartupReport::print();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
 }
 
 struct Sample {
@@ -123,7 +102,7 @@ void report(const char* what, const Sample& figures, const Sample& baseline) {
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && argv[1] == QByteArrayLiteral("--kiv"))
-        return runKiv(argc, argv);
+        return runKivMeasured(argv[0]);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const QString self = QString::fromLocal8Bit(argv[0]);
     const QString baselineProgram = QStringLiteral(KIV_BASELINE_PROGRAM);
