@@ -251,7 +251,7 @@ CSettingsStore::Outcome CSettingsStore::configureConnection() {
     // something, so the sync costs nothing anyone notices.
     // A store made just now holds nothing yet. Syncing each step of making it (the switch to the
     // log through a rollback journal, the schema, and the folder entries of both: seven syncs)
-    // would only slow the first start; settleNewStore() makes it durable once it is whole.
+    // would only slow the first start; settleNewStore() syncs what matters once.
     const char* synchronous =
         creatingStore ? "PRAGMA synchronous = OFF" : "PRAGMA synchronous = FULL";
     for (const char* pragma :
@@ -269,15 +269,17 @@ CSettingsStore::Outcome CSettingsStore::settleNewStore() {
         return Outcome::Usable;
     }
     creatingStore = false;
-    // From here on every commit is synced. The checkpoint copies the new schema from the log
-    // into the file and syncs both, so the file's header, which tells SQLite to read the log,
-    // is on disk before anything of the user's is written. Until then a power cut can only cost
-    // the empty store, which is made again (or moved aside, if damaged) at the next start.
-    for (const char* sql : {"PRAGMA synchronous = FULL", "PRAGMA wal_checkpoint(FULL)"}) {
-        const int rc = execute(sql);
-        if (rc != SQLITE_OK) {
-            return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
-        }
+    // The file's header, which tells SQLite to read the log, goes to disk now; from here on
+    // every commit is synced, and a synced commit takes the whole log with it, the new schema
+    // too. Until the first one, a power cut can cost only the schema, and a file without one is
+    // taken for a new store at the next start.
+    const int rc = execute("PRAGMA synchronous = FULL");
+    if (rc != SQLITE_OK) {
+        return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0) {
+        return Outcome::Unavailable;
     }
     return Outcome::Usable;
 }

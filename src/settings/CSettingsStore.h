@@ -126,7 +126,7 @@ private:
     Outcome checkIntegrity();
     Outcome checkSchema();
     Outcome createSchemaIfEmpty();
-    // Makes a store created by this connection durable as a whole (see configureConnection).
+    // Makes a store created by this connection safe to write in (see configureConnection).
     Outcome settleNewStore();
     std::optional<bool> isEmptyDatabase(int& rc);
     Outcome prepareStatements();

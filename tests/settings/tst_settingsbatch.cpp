@@ -3,6 +3,7 @@
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -151,33 +152,40 @@ private Q_SLOTS:
         QVERIFY(!key.Open(kRoot, kTestKey, false));
     }
 
-    // A new store is made without a sync per step, then settled as a whole: by the time it is
-    // open, the file alone (without SQLite's log beside it) holds the schema and the root key and
-    // says that it uses the log.
-    void newStoreIsWholeInItsFile() {
+    // A new store is made without a sync per step; once it is open, its file says that it
+    // reads SQLite's log, and a file whose log was lost (a power cut before the first synced
+    // write) is taken for a new, empty store, never for a damaged one.
+    void newStoreWithoutItsLogStartsAfresh() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("settings.db"));
-        CSettingsStore store(path);
-        QVERIFY(store.isAvailable());
-        const QByteArray header = readFile(path).left(20);
-        QVERIFY(header.startsWith(QByteArray("SQLite format 3\0", 16)));
-        QCOMPARE(int(header.at(18)), 2); // written in WAL mode
-        QCOMPARE(int(header.at(19)), 2); // read in WAL mode
-        const QString fileAlone = folder.filePath(QStringLiteral("copy.db"));
-        QVERIFY(QFile::copy(path, fileAlone));
-        QCOMPARE(querySingle(fileAlone, QStringLiteral("SELECT count(*) FROM sqlite_master "
-                                                       "WHERE name IN ('keys', 'key_values')")),
-                 QStringLiteral("2"));
-        QCOMPARE(querySingle(fileAlone, QStringLiteral("SELECT name FROM keys WHERE id = 1")),
-                 QStringLiteral("HKEY_CURRENT_USER"));
-        // And it goes on as any store: every write synced.
-        CSettingsKey key(store);
-        QVERIFY(key.Open(kRoot, kTestKey, true));
-        QVERIFY(key.WriteNumber(QStringLiteral("AutoTile"), 0));
-        CSettingsStore otherCopy(path);
-        CSettingsKey reader(otherCopy);
-        QVERIFY(reader.Open(kRoot, kTestKey, false));
-        QCOMPARE(reader.ReadNumber(QStringLiteral("AutoTile"), 1), 0);
+        {
+            CSettingsStore store(path);
+            QVERIFY(store.isAvailable());
+            const QByteArray header = readFile(path).left(20);
+            QVERIFY(header.startsWith(QByteArray("SQLite format 3\0", 16)));
+            QCOMPARE(int(header.at(18)), 2); // written in WAL mode
+            QCOMPARE(int(header.at(19)), 2); // read in WAL mode
+
+            const QString fileAlone = folder.filePath(QStringLiteral("alone/settings.db"));
+            QVERIFY(QDir().mkpath(QFileInfo(fileAlone).absolutePath()));
+            QVERIFY(QFile::copy(path, fileAlone));
+            CSettingsStore lostLog(fileAlone);
+            CSettingsKey key(lostLog);
+            QVERIFY(key.Open(kRoot, kTestKey, true));
+            QVERIFY(key.WriteNumber(QStringLiteral("AutoTile"), 0));
+            QCOMPARE(key.ReadNumber(QStringLiteral("AutoTile"), 1), 0);
+            QVERIFY(damagedFiles(QFileInfo(fileAlone).absolutePath()).isEmpty());
+
+            // The store itself goes on as any store: every write synced and seen by others.
+            CSettingsKey writer(store);
+            QVERIFY(writer.Open(kRoot, kTestKey, true));
+            QVERIFY(writer.WriteNumber(QStringLiteral("AutoTile"), 0));
+            CSettingsStore otherCopy(path);
+            CSettingsKey reader(otherCopy);
+            QVERIFY(reader.Open(kRoot, kTestKey, false));
+            QCOMPARE(reader.ReadNumber(QStringLiteral("AutoTile"), 1), 0);
+        }
+        QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
     }
 
     void unchangedValueIsNotWrittenAgain_data() {
