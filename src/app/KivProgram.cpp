@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,10 +31,25 @@ QStringList argumentsOf(int argc, char* argv[]) {
 int runKiv(int argc, char* argv[], const StartedHook& started) {
     // Help and the version are answered before any window system is touched, so that they work
     // on a terminal without a display too.
-    if (const CCommandLine early(argumentsOf(argc, argv));
-        early.request() == CCommandLine::Request::ShowHelp ||
+    const CCommandLine early(argumentsOf(argc, argv));
+    if (early.request() == CCommandLine::Request::ShowHelp ||
         early.request() == CCommandLine::Request::ShowVersion)
         return early.answer();
+
+    // The settings store opens (on a first run: is made) on a worker while the application
+    // object starts, when the command line is surely one to run: a mistake makes no store.
+    // The store is the main thread's once the worker has ended.
+    const QString settingsPath = CSettingsStore::defaultDatabasePath();
+    std::unique_ptr<CSettingsStore> settings;
+    std::thread opening;
+    if (early.request() == CCommandLine::Request::Run)
+        opening = std::thread([&settings, &settingsPath] {
+            settings = std::make_unique<CSettingsStore>(settingsPath);
+        });
+    const auto openingEnded = qScopeGuard([&opening] {
+        if (opening.joinable())
+            opening.join();
+    });
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kiv"));
@@ -55,7 +72,6 @@ int runKiv(int argc, char* argv[], const StartedHook& started) {
     CTerminationSignals endSignals;
 
     const QString file = commandLine.file();
-    const QString settingsPath = CSettingsStore::defaultDatabasePath();
     const QString serverName =
         CDocumentOpenServer::serverName(QFileInfo(settingsPath).absolutePath());
     // A document opened while Kiv runs goes to the running copy.
@@ -63,9 +79,12 @@ int runKiv(int argc, char* argv[], const StartedHook& started) {
         CDocumentOpenServer::handOver(serverName, QFileInfo(file).absoluteFilePath()))
         return 0;
 
-    CSettingsStore settings(settingsPath);
+    if (opening.joinable())
+        opening.join();
+    if (!settings)
+        settings = std::make_unique<CSettingsStore>(settingsPath);
     CWavSoundPlayer player;
-    CKivApp kiv(settings, player);
+    CKivApp kiv(*settings, player);
     QObject::connect(&endSignals, &CTerminationSignals::received, &kiv,
                      &CKivApp::endWithoutQuestions);
     if (!kiv.InitInstance(file.isEmpty() ? QStringList() : QStringList{file}))
