@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -269,18 +270,23 @@ CSettingsStore::Outcome CSettingsStore::settleNewStore() {
         return Outcome::Usable;
     }
     creatingStore = false;
-    // The file's header, which tells SQLite to read the log, goes to disk now; from here on
-    // every commit is synced, and a synced commit takes the whole log with it, the new schema
-    // too. Until the first one, a power cut can cost only the schema, and a file without one is
-    // taken for a new store at the next start.
+    // The file's header, which tells SQLite to read the log, goes to disk; from then on every
+    // commit is synced, and a synced commit takes the whole log with it, the new schema too.
+    // Until the first one, a power cut can cost only the schema, and a file without one is
+    // taken for a new store at the next start. So the file is synced on a worker, and only the
+    // first synced commit waits for it (readyForSyncedWrite): the first start goes on meanwhile.
     const int rc = execute("PRAGMA synchronous = FULL");
     if (rc != SQLITE_OK) {
         return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0) {
-        return Outcome::Unavailable;
-    }
+    settled = false;
+    settling = std::thread([this, file = QFile::encodeName(path)] {
+        const int descriptor = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        settled = descriptor >= 0 && ::fsync(descriptor) == 0;
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    });
     return Outcome::Usable;
 }
 
@@ -375,7 +381,24 @@ CSettingsStore::Outcome CSettingsStore::ensureRootKey() {
     return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
 }
 
+bool CSettingsStore::readyForSyncedWrite() {
+    if ((batch.depth > 0 && batch.unsynced) || !settling.joinable()) {
+        return true;
+    }
+    settling.join();
+    if (settled) {
+        return true;
+    }
+    // The new file could not be put on disk: nothing written into it now would be safe. The next
+    // call opens it afresh.
+    closeConnection(true);
+    return false;
+}
+
 void CSettingsStore::closeConnection(bool leaveFilesAsTheyAre) {
+    if (settling.joinable()) {
+        settling.join();
+    }
     for (CSqliteStatement& each : statements) {
         each.finalize();
     }
@@ -473,7 +496,7 @@ bool CSettingsStore::beginBatch(Batch::Durability durability) {
                           execute("PRAGMA synchronous = NORMAL") == SQLITE_OK;
     // A batch that cannot begin still counts as open, with nothing working in it: its writes
     // must never slip through one by one.
-    const bool begun = ensureOpen() && runControl(Begin);
+    const bool begun = ensureOpen() && (unsynced || readyForSyncedWrite()) && runControl(Begin);
     batch = {1, begun ? generation : 0, !begun, unsynced};
     return begun;
 }
@@ -562,6 +585,9 @@ std::optional<qint64> CSettingsStore::resolve(SettingsRoot root, const QStringLi
         return created;
     }
     if (create) {
+        if (!readyForSyncedWrite()) {
+            return std::nullopt;
+        }
         // Creating a path is one transaction, so a copy of Kiv creating or deleting the same
         // keys at the same moment sees either all of it or none.
         if (!runControl(Begin)) {
@@ -615,6 +641,9 @@ bool CSettingsStore::deleteKey(SettingsRoot root, const QString& keyPath) {
     if (!id || !database) {
         return false;
     }
+    if (!readyForSyncedWrite()) {
+        return false;
+    }
     // One statement, one transaction: the foreign keys cascade through the whole subtree.
     CSqliteStatement& remove = statement(DeleteKey);
     const auto done = qScopeGuard([&remove] { remove.reset(); });
@@ -638,6 +667,9 @@ bool CSettingsStore::writeValue(const KeyHandle& key, const QString& name, int t
         // counter and so write and sync a page. Skipping it is the same as writing it just
         // before any later write of another copy, so the last writer still wins.
         return true;
+    }
+    if (!readyForSyncedWrite()) {
+        return false;
     }
     CSqliteStatement& write = statement(WriteValue);
     const auto done = qScopeGuard([&write] { write.reset(); });

@@ -8,7 +8,9 @@
 #include <QtGlobal>
 
 #include <array>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 struct sqlite3;
 
@@ -128,6 +130,8 @@ private:
     Outcome createSchemaIfEmpty();
     // Makes a store created by this connection safe to write in (see configureConnection).
     Outcome settleNewStore();
+    // Before a commit that must be on disk when it returns; false when it must not go ahead.
+    bool readyForSyncedWrite();
     std::optional<bool> isEmptyDatabase(int& rc);
     Outcome prepareStatements();
     Outcome ensureRootKey();
@@ -162,6 +166,10 @@ private:
     quint64 generation = 0;
     QByteArray fileIdentity;    // device and inode of the file `database` has open
     bool creatingStore = false; // the file was empty when this connection opened it
+    // Syncs a new store's file; a synced commit waits for it, and learns from `settled` whether
+    // the file is on disk.
+    std::thread settling;
+    std::atomic<bool> settled{false};
 
     struct OpenBatch {
         int depth = 0;
