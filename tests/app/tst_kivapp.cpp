@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(document->title(), QStringLiteral("notes.kiv"));
         QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
         QCOMPARE(kiv.app->listeningSocket(), kNoSocket);
-        QCOMPARE(kiv.app->socketManager()->socketCount(), 1);       // only the probe listener
+        QTRY_COMPARE(kiv.app->socketManager()->socketCount(), 0);   // the probe has finished
         QVERIFY(!kiv.app->mainFrame()->action(32803)->isEnabled()); // Copy Local IP, for good
     }
 
