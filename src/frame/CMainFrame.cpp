@@ -463,8 +463,12 @@ bool CMainFrame::event(QEvent* e) {
     if (type == KIV_KM_AUTOTILE) {
         host.Arrange(message->firstParam() != 0);
     } else if (type == ORV_SM_ERROR) {
-        reportSocketError(QStringLiteral("Kiv Socket Error"), int(message->firstParam()),
-                          message->secondParam());
+        // A connection reset or closed by its peer during call set-up ends that call quietly:
+        // the close that follows reports it.
+        const int code = int(message->firstParam());
+        const auto socket = SocketId(message->secondParam());
+        if (!callSetupRunner || !callSetupRunner->isEndOfCallSetup(code, socket))
+            reportSocketError(QStringLiteral("Kiv Socket Error"), code, socket);
     } else if (type == ORV_SM_GETLOCALINFO) {
         publishLocalAddress();
     } else if (callSetupRunner) {
@@ -586,10 +590,13 @@ void CMainFrame::startCallSetup(CSocketManager& sockets, CSoundEvents& sounds,
         std::make_unique<CCallSetup>(sockets, settings, sounds, *this, this, durations, clock);
 }
 
-bool CMainFrame::askIncomingCall(const QByteArray& callerName) {
-    if (incomingCallQuestion)
-        return incomingCallQuestion(callerName);
-    return CIncomingCallDialog::askIncomingCall(this, callerName, callDurations.promptTimeout);
+void CMainFrame::askIncomingCall(const QByteArray& callerName, Answer answer) {
+    if (incomingCallQuestion) {
+        answer(incomingCallQuestion(callerName));
+        return;
+    }
+    CIncomingCallDialog::askIncomingCall(this, callerName, callDurations.promptTimeout,
+                                         std::move(answer));
 }
 
 void CMainFrame::openRemoteWindow(SocketId connection) {

@@ -60,13 +60,13 @@ public:
     CCallSetup* callSetup() const { return callSetupRunner.get(); }
 
     // What the call set-up asks of the main window.
-    bool askIncomingCall(const QByteArray& callerName) override;
+    void askIncomingCall(const QByteArray& callerName, Answer answer) override;
     void openRemoteWindow(SocketId connection) override;
     void showStatusText(const QString& text) override;
     bool answeringMachineOn() const override;
     bool answeringMachineBusy() const override;
     void startAnswering(const QByteArray& header) override;
-    // Replaces the incoming call prompt (tests).
+    // Replaces the incoming call prompt with a question answered at once (tests).
     void setIncomingCallQuestion(std::function<bool(const QByteArray&)> question) {
         incomingCallQuestion = std::move(question);
     }

@@ -60,10 +60,10 @@ private Q_SLOTS:
             << HandshakeMessage{Type::Kriam, 1, ""} << hex("4B5249414D0100000000000000");
         QTest::newRow("KRIAM file from Cy")
             << HandshakeMessage{Type::Kriam, 3, "Cy"} << hex("4B5249414D03000000020000004379");
-        QTest::newRow("KHKIV accepted") << HandshakeMessage{Type::Khkiv, 1, {}}
-                                        << hex("4B484B495601000000");
-        QTest::newRow("KHKIV refused") << HandshakeMessage{Type::Khkiv, 0, {}}
-                                       << hex("4B484B495600000000");
+        QTest::newRow("KHKIV accepted")
+            << HandshakeMessage{Type::Khkiv, 1, {}} << hex("4B484B495601000000");
+        QTest::newRow("KHKIV refused")
+            << HandshakeMessage{Type::Khkiv, 0, {}} << hex("4B484B495600000000");
     }
     void encode() {
         QFETCH(HandshakeMessage, message);
@@ -96,14 +96,13 @@ private Q_SLOTS:
             << Type::Khiam << hex("4B4849414DFDFFFFFF") + "x" << complete << 0 << QByteArray()
             << QByteArray("x");
         QTest::newRow("name taken up to its zero byte")
-            << Type::Khiam << hex("4B4849414D0400000061620063") << complete << 0
-            << QByteArray("ab") << QByteArray();
+            << Type::Khiam << hex("4B4849414D0400000061620063") << complete << 0 << QByteArray("ab")
+            << QByteArray();
         QTest::newRow("longest name allowed")
             << Type::Khiam << hex("4B4849414D08000000") + QByteArray(8, 'n') << complete << 0
             << QByteArray(8, 'n') << QByteArray();
-        QTest::newRow("only part of the tag")
-            << Type::Kriam << QByteArray("KRI") << incomplete << 0 << QByteArray()
-            << QByteArray("KRI");
+        QTest::newRow("only part of the tag") << Type::Kriam << QByteArray("KRI") << incomplete << 0
+                                              << QByteArray() << QByteArray("KRI");
         QTest::newRow("KRIAM cut inside its name")
             << Type::Kriam << hex("4B5249414D0100000005000000416E") << incomplete << 0
             << QByteArray() << hex("0100000005000000416E");
