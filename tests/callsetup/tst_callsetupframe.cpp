@@ -1,0 +1,102 @@
+#include "ResettingPeer.h"
+#include "app/CKivApp.h"
+#include "frame/CMainFrame.h"
+#include "net/WireFormat.h"
+#include "settings/CSettingsStore.h"
+#include "sound/CSoundPlayer.h"
+#include "widgets/CMessageBox.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const char* const kKivAddress = "127.0.0.70";
+const char* const kPeerAddress = "127.0.0.71";
+
+class SilentPlayer : public CSoundPlayer {
+public:
+    void play(const QString&) override {}
+};
+
+qint64 residentKiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+} // namespace
+
+// The call set-up inside the real program, as far as what the user sees of hostile peers.
+class CallSetupFrameTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
+            boxes.append(request.text);
+            return QMessageBox::Ok;
+        });
+    }
+
+    // A peer that connects and resets at once, thousands of times: no box, no status text,
+    // memory flat, and the next caller is answered as usual.
+    void connectAndResetShowsNothing() {
+        QTemporaryDir folder;
+        CSettingsStore store(folder.filePath(QStringLiteral("settings.db")));
+        SilentPlayer player;
+        CNetworkSettings network;
+        network.bindAddress = QHostAddress(QString::fromLatin1(kKivAddress));
+        CKivApp app(store, player, network);
+        QVERIFY(app.InitInstance({}));
+        app.mainFrame()->setIncomingCallQuestion([](const QByteArray&) { return true; });
+        CSocketManager* sockets = app.socketManager();
+        QTRY_COMPARE(sockets->socketCount(), 1); // the listening socket, once the probe is done
+        const QString statusBefore = app.mainFrame()->messageText();
+
+        const auto loop = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                if (!connectAndReset(kKivAddress, kPeerAddress))
+                    return false;
+                if (i % 50 == 49)
+                    QCoreApplication::processEvents();
+            }
+            const QDeadlineTimer deadline(20000);
+            while (sockets->socketCount() != 1 && !deadline.hasExpired())
+                QTest::qWait(20);
+            return sockets->socketCount() == 1 &&
+                   app.mainFrame()->callSetup()->connectionsInSetUp() == 0;
+        };
+        QVERIFY(loop(1000));
+        const qint64 residentBefore = residentKiB();
+        QVERIFY(loop(6000));
+        QVERIFY2(residentKiB() - residentBefore < 4096,
+                 qPrintable(QStringLiteral("%1 KiB more").arg(residentKiB() - residentBefore)));
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0)));
+        QCOMPARE(app.mainFrame()->messageText(), statusBefore);
+
+        // A real caller is greeted and answered.
+        QTcpSocket caller;
+        caller.bind(QHostAddress(QString::fromLatin1(kPeerAddress)));
+        caller.connectToHost(QString::fromLatin1(kKivAddress), CSocketManager::kKivPort);
+        QTRY_VERIFY(caller.bytesAvailable() >= 9);
+        QVERIFY(caller.readAll().startsWith("KHIAM"));
+        caller.write("KRIAM" + WireFormat::encodeInteger(1) + WireFormat::encodeText("Cy"));
+        QTRY_COMPARE(caller.bytesAvailable(), qint64(9));
+        QCOMPARE(caller.readAll(), QByteArray("KHKIV") + WireFormat::encodeInteger(1));
+        QVERIFY(boxes.isEmpty());
+    }
+
+private:
+    QStringList boxes;
+};
+
+QTEST_MAIN(CallSetupFrameTest)
+#include "tst_callsetupframe.moc"
