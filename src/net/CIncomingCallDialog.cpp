@@ -74,6 +74,7 @@ CIncomingCallDialog::CIncomingCallDialog(QWidget* mainWindow, std::chrono::milli
     // Unanswered, the prompt ends exactly as Refuse does.
     timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end the prompt early
     timer->setInterval(timeout);
     connect(timer, &QTimer::timeout, this, &CIncomingCallDialog::reject);
 }

@@ -1,10 +1,10 @@
 #include "CallSetupSide.h"
+#include "ProcessUsage.h"
 #include "ResettingPeer.h"
 #include "base/KivMessages.h"
 #include "net/WireFormat.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,9 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -26,21 +24,6 @@ const char* const kCallerAddress = "127.0.0.22";
 const char* const kNobodyAddress = "127.0.0.23";
 const char* const kScriptedAnswererAddress = "127.0.0.24";
 const char* const kOtherCallerAddress = "127.0.0.25";
-
-qint64 processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-qint64 residentKiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 const QString kConnectFailed = SoundEvent::ConnectFailed;
 const QString kConnectSuccess = SoundEvent::ConnectSuccess;

@@ -1,3 +1,4 @@
+#include "ProcessUsage.h"
 #include "ResettingPeer.h"
 #include "app/CKivApp.h"
 #include "frame/CMainFrame.h"
@@ -7,7 +8,6 @@
 #include "widgets/CMessageBox.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -22,14 +22,6 @@ class SilentPlayer : public CSoundPlayer {
 public:
     void play(const QString&) override {}
 };
-
-qint64 residentKiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
-}
 
 } // namespace
 

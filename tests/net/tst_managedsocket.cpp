@@ -1,25 +1,12 @@
 #include "ConnectedPair.h"
+#include "ProcessUsage.h"
 #include "net/WinsockError.h"
 #include "net/WireFormat.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
-
-#include <sys/resource.h>
-
 using namespace std::chrono_literals;
-
-namespace {
-
-qint64 processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-} // namespace
 
 // The per-connection behaviour of a Kiv socket, on real loopback connections.
 class ManagedSocketTest : public QObject {
