@@ -595,6 +595,7 @@ void CallSetupTest::stalledPeersHoldUpNobody() {
     clock.start();
     const SocketId call = caller.call(kAnswererAddress);
     QVERIFY(caller.chatWindow.waitFor(KIV_KM_SETTITLE, -1, 3000));
+    qInfo("call past 12 stalled peers answered in %lld ms", clock.elapsed());
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(titleForms(caller.chatWindow), QList<int>{0});
     QCOMPARE(caller.sockets->socket(call)->callState(), 4);
@@ -739,6 +740,8 @@ void CallSetupTest::junkIsSkippedWithoutSpinning() {
         QCOMPARE(answerer.host.statusTexts, QStringList{kUnable});
     }
     const qint64 cpu = processCpuMs() - cpuBefore;
+    qInfo("256 KiB of junk%s: %lld ms of processor time over %lld ms",
+          kriamFollows ? " then KRIAM" : " alone", cpu, clock.elapsed());
     QVERIFY2(cpu < 500, qPrintable(QStringLiteral("%1 ms of CPU, %2 notices")
                                        .arg(cpu)
                                        .arg(answerer.frame.countOf(ORV_SM_DATAREADY))));
@@ -752,6 +755,8 @@ void CallSetupTest::idleCallersAreLimitedAndClosed() {
     const int slotsBefore = answerer.sockets->socketCount();
     const int cap = CCallSetup::kMaxSetupsPerAddress;
     std::vector<std::unique_ptr<ScriptedCaller>> idle;
+    QElapsedTimer sinceConnected;
+    sinceConnected.start();
     for (int i = 0; i < cap + 8; ++i) {
         idle.push_back(std::make_unique<ScriptedCaller>());
         QVERIFY(idle.back()->connectTo(kAnswererAddress));
@@ -763,6 +768,8 @@ void CallSetupTest::idleCallersAreLimitedAndClosed() {
     }));
     const auto greeted = std::count_if(idle.begin(), idle.end(),
                                        [](const auto& peer) { return !peer->received.isEmpty(); });
+    qInfo("%d idle callers from one address: %d greeted, %d closed at once", cap + 8, int(greeted),
+          cap + 8 - int(greeted));
     QCOMPARE(int(greeted), cap);
     QCOMPARE(answerer.sockets->socketCount(), slotsBefore + cap);
 
@@ -773,6 +780,9 @@ void CallSetupTest::idleCallersAreLimitedAndClosed() {
 
     // Once the limit has passed with nothing sent, every idle connection is closed.
     QVERIFY(waitUntil([&] { return answerer.sockets->socketCount() == slotsBefore + 1; }, 10000));
+    qInfo("idle callers closed %lld ms after they connected (limit %lld ms)",
+          sinceConnected.elapsed(), qint64(std::chrono::milliseconds(limit).count()));
+    QVERIFY(sinceConnected.elapsed() >= std::chrono::milliseconds(limit).count() - 50);
     QVERIFY(waitUntil([&] {
         return std::all_of(idle.begin(), idle.end(),
                            [](const auto& peer) { return peer->closedByPeer(); });

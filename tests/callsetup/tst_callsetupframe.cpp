@@ -8,6 +8,7 @@
 #include "widgets/CMessageBox.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -66,11 +67,16 @@ private Q_SLOTS:
             return sockets->socketCount() == 1 &&
                    app.mainFrame()->callSetup()->connectionsInSetUp() == 0;
         };
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(loop(1000));
         const qint64 residentBefore = residentKiB();
         QVERIFY(loop(6000));
-        QVERIFY2(residentKiB() - residentBefore < 4096,
-                 qPrintable(QStringLiteral("%1 KiB more").arg(residentKiB() - residentBefore)));
+        const qint64 grown = residentKiB() - residentBefore;
+        qInfo("7000 connect-and-reset loops in %lld ms; resident memory %lld KiB more after the "
+              "last 6000",
+              clock.elapsed(), grown);
+        QVERIFY2(grown < 4096, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0)));
         QCOMPARE(app.mainFrame()->messageText(), statusBefore);
 
