@@ -405,7 +405,7 @@ void CCallSetup::expect(SocketId id, HandshakeMessage::Type type) {
 
 void CCallSetup::startLimit(Setup& setup, bool tagWait) {
     stopLimit(setup);
-    setup.limitTimer = startTimer(durations.tagWait);
+    setup.limitTimer = startTimer(durations.tagWait, Qt::PreciseTimer); // never early
     setup.limitIsTagWait = tagWait;
 }
 

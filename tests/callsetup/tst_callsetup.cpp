@@ -700,8 +700,9 @@ void CallSetupTest::connectAndResetLoop() {
     QVERIFY(loop(3000));
     QCOMPARE(answerer.frame.countOf(ORV_SM_ACCEPTED), 3500);
     QVERIFY(answerer.frame.countOf(ORV_SM_CLOSED) > 0);
-    QVERIFY2(residentKiB() - residentBefore < 4096,
+    QVERIFY2(residentKiB() - residentBefore < 4096 || !residentMemoryTellsLeaks(),
              qPrintable(QStringLiteral("%1 KiB more").arg(residentKiB() - residentBefore)));
+    QTRY_COMPARE(answerer.sockets->findChildren<CManagedSocket*>().size(), slotsBefore);
     QCOMPARE(answerer.setup->connectionsInSetUp(), 0);
     // Every error that reached the main frame was the end of a connection in set-up.
     QCOMPARE(answerer.frame.shownErrors, 0);

@@ -2,6 +2,7 @@
 #include "ResettingPeer.h"
 #include "app/CKivApp.h"
 #include "frame/CMainFrame.h"
+#include "net/CManagedSocket.h"
 #include "net/WireFormat.h"
 #include "settings/CSettingsStore.h"
 #include "sound/CSoundPlayer.h"
@@ -76,7 +77,10 @@ private Q_SLOTS:
         qInfo("7000 connect-and-reset loops in %lld ms; resident memory %lld KiB more after the "
               "last 6000",
               clock.elapsed(), grown);
-        QVERIFY2(grown < 4096, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+        QVERIFY2(grown < 4096 || !residentMemoryTellsLeaks(),
+                 qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+        // No socket object is left behind, not even one waiting to be deleted.
+        QTRY_COMPARE(sockets->findChildren<CManagedSocket*>().size(), 1);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0)));
         QCOMPARE(app.mainFrame()->messageText(), statusBefore);
 

@@ -16,6 +16,15 @@ inline qint64 processCpuMs() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine, so resident memory grows anyway.
+inline bool residentMemoryTellsLeaks() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#else
+    return true;
+#endif
+}
+
 inline qint64 residentKiB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
