@@ -54,10 +54,6 @@ bool comesLater(int command) {
     case WordWrap:
     case Empty:
     case Snapshot:
-    case Cut:
-    case Paste:
-    case Undo:
-    case Delete:
         return true;
     default:
         return false;
@@ -66,7 +62,9 @@ bool comesLater(int command) {
 
 // Commands that only a view carries out; with no active view they are greyed.
 bool isViewCommand(int command) {
-    return command == Command::Copy;
+    using namespace Command;
+    return command == Copy || command == Cut || command == Paste || command == Undo ||
+           command == Delete;
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "base/KivMessages.h"
 #include "frame/CKeyboardIndicators.h"
 #include "frame/CMainFrameHost.h"
-#include "frame/CommandTable.h"
 #include "net/CIncomingCallDialog.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
@@ -12,6 +11,8 @@
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
 #include "widgets/CMessageBox.h"
+#include "widgets/CommandTable.h"
+#include "widgets/DroppedFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,18 +52,6 @@ void writeRect(CSettingsKey& key, const QString& left, const QString& top, const
     key.WriteNumber(top, rect.top());
     key.WriteNumber(right, rect.right() + 1);
     key.WriteNumber(bottom, rect.bottom() + 1);
-}
-
-// The local files among the dropped URLs.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files.append(url.toLocalFile());
-    }
-    return files;
 }
 
 QString elided(const QString& text, int longest) {
@@ -258,6 +247,7 @@ CommandState CMainFrame::frameCommandState(int command) const {
 }
 
 void CMainFrame::runCommand(int command) {
+    Q_EMIT commandRun(command);
     switch (command) {
     case Command::ViewToolbar:
         toolBar->setVisible(!toolBar->isVisible());
@@ -439,12 +429,12 @@ QString CMainFrame::messageText() const {
 // ---- files dropped on the window ------------------------------------------------------------
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!DroppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    const QStringList files = droppedFiles(event->mimeData());
+    const QStringList files = DroppedFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();

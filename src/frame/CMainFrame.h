@@ -74,6 +74,10 @@ public:
     // Enables, disables and checks every command as the program's state says.
     void updateCommandStates();
 
+Q_SIGNALS:
+    // A command was chosen: from a menu, the toolbar or its accelerator.
+    void commandRun(int command);
+
 protected:
     bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
