@@ -15,7 +15,6 @@
 #include "widgets/DroppedFiles.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -159,7 +158,6 @@ void CMainFrame::createMenus() {
                       {AutoTile, TileHorizontal, TileVertical, Cascade, ArrangeIcons, 0,
                        CloseAllRemoteWindows, CloseAllDocumentWindows, CloseAllWindows});
     windowListSeparator = windowMenu->addSeparator();
-    windowListGroup = new QActionGroup(this);
     QMenu* help = menu(QStringLiteral("&Help"), {AppAbout});
     menusWithoutChild = {fileWithout, options, view, help};
     menusWithChild = {fileWith, edit, options, view, windowMenu, help};
@@ -310,10 +308,7 @@ void CMainFrame::updateRecentFileItems() {
 // The open child windows at the end of the Window menu, numbered in the order they were opened,
 // the active one checked; beyond nine, "More Windows..." offers them all.
 void CMainFrame::updateWindowList() {
-    for (QAction* item : std::as_const(windowList)) {
-        windowListGroup->removeAction(item);
-        delete item;
-    }
+    qDeleteAll(windowList);
     windowList.clear();
     const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::CreationOrder);
     windowListSeparator->setVisible(!children.isEmpty());
@@ -324,7 +319,6 @@ void CMainFrame::updateWindowList() {
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), windowMenu);
         item->setCheckable(true);
         item->setChecked(child == area->currentSubWindow());
-        item->setActionGroup(windowListGroup);
         connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
             if (child)
                 area->setActiveSubWindow(child);

@@ -15,7 +15,6 @@ class CMainFrameHost;
 class CSettingsStore;
 class CSoundEvents;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -116,7 +115,6 @@ private:
     QMenu* windowMenu = nullptr;
     QAction* windowListSeparator = nullptr;
     QList<QAction*> windowList;
-    QActionGroup* windowListGroup = nullptr;
     bool placementRestored = false;
     bool hasBeenActive = false;
     QPointer<QMessageBox> errorBox;

@@ -132,6 +132,8 @@ private Q_SLOTS:
         CKivView* first = kiv.app->NewDocument();
         CKivView* second = kiv.app->NewDocument();
         QCOMPARE(first->kind(), WindowKind::Document); // the kind goes back to Document
+        QCOMPARE(first->title(), QStringLiteral("Kiv1"));
+        QCOMPARE(second->title(), QStringLiteral("Kiv2"));
         QCOMPARE(kiv.app->windowCount(), 3);
         QCOMPARE(kiv.app->windowSlotOf(second), 3);
         QCOMPARE(kiv.app->lastCreatedView(), second);
