@@ -116,6 +116,8 @@ private:
     void openRemoteWindow(SocketId connection) override;
     void startAnswering(const QByteArray& header) override;
 
+    // A new view of the next window kind in its child frame.
+    CKivView* createView();
     void loadWindowAndToolSettings();
     bool openListeningSocket(bool startedWithFile);
     void writeWindowSetting(const QString& valueName, bool on);
@@ -157,6 +159,7 @@ private:
     QString pendingPeerAddress;
     SocketId pendingSocket = kNoSocket;
 
+    int untitledDocuments = 0;
     CKivView* localWindow = nullptr;
     CKivView* lastActiveView = nullptr;
     CKivView* newestView = nullptr;

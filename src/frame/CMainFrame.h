@@ -15,7 +15,6 @@ class CMainFrameHost;
 class CSettingsStore;
 class CSoundEvents;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -74,6 +73,10 @@ public:
     // Enables, disables and checks every command as the program's state says.
     void updateCommandStates();
 
+Q_SIGNALS:
+    // A command was chosen: from a menu, the toolbar or its accelerator.
+    void commandRun(int command);
+
 protected:
     bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -112,7 +115,6 @@ private:
     QMenu* windowMenu = nullptr;
     QAction* windowListSeparator = nullptr;
     QList<QAction*> windowList;
-    QActionGroup* windowListGroup = nullptr;
     bool placementRestored = false;
     bool hasBeenActive = false;
     QPointer<QMessageBox> errorBox;
