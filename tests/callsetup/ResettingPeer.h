@@ -2,6 +2,8 @@
 
 #include "net/CSocketManager.h"
 
+#include <QCoreApplication>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,4 +28,15 @@ inline bool connectAndReset(const char* address, const char* from) {
                     ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
     ::close(fd);
     return ok;
+}
+
+// `count` connects and resets in a row; Kiv handles its events every fifty of them.
+inline bool connectAndResetMany(const char* address, const char* from, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!connectAndReset(address, from))
+            return false;
+        if (i % 50 == 49)
+            QCoreApplication::processEvents();
+    }
+    return true;
 }

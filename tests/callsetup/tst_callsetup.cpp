@@ -677,12 +677,8 @@ void CallSetupTest::connectAndResetLoop() {
     CallSetupSide answerer(kAnswererAddress, shortDurations(60s));
     const int slotsBefore = answerer.sockets->socketCount();
     const auto loop = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            if (!connectAndReset(kAnswererAddress, kCallerAddress))
-                return false;
-            if (i % 50 == 49)
-                QCoreApplication::processEvents();
-        }
+        if (!connectAndResetMany(kAnswererAddress, kCallerAddress, count))
+            return false;
         // Connections beyond the per-address limit are closed at once; the others by their
         // close.
         return waitUntil([&] {

@@ -1,29 +1,21 @@
+#include "KivCopy.h"
 #include "ProcessUsage.h"
 #include "ResettingPeer.h"
-#include "app/CKivApp.h"
 #include "frame/CMainFrame.h"
 #include "net/CManagedSocket.h"
 #include "net/WireFormat.h"
-#include "settings/CSettingsStore.h"
-#include "sound/CSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 const char* const kKivAddress = "127.0.0.70";
 const char* const kPeerAddress = "127.0.0.71";
-
-class SilentPlayer : public CSoundPlayer {
-public:
-    void play(const QString&) override {}
-};
 
 } // namespace
 
@@ -43,12 +35,8 @@ private Q_SLOTS:
     // A peer that connects and resets at once, thousands of times: no box, no status text,
     // memory flat, and the next caller is answered as usual.
     void connectAndResetShowsNothing() {
-        QTemporaryDir folder;
-        CSettingsStore store(folder.filePath(QStringLiteral("settings.db")));
-        SilentPlayer player;
-        CNetworkSettings network;
-        network.bindAddress = QHostAddress(QString::fromLatin1(kKivAddress));
-        CKivApp app(store, player, network);
+        KivCopy kiv(kKivAddress);
+        CKivApp& app = *kiv.app;
         QVERIFY(app.InitInstance({}));
         app.mainFrame()->setIncomingCallQuestion([](const QByteArray&) { return true; });
         CSocketManager* sockets = app.socketManager();
@@ -56,12 +44,8 @@ private Q_SLOTS:
         const QString statusBefore = app.mainFrame()->messageText();
 
         const auto loop = [&](int count) {
-            for (int i = 0; i < count; ++i) {
-                if (!connectAndReset(kKivAddress, kPeerAddress))
-                    return false;
-                if (i % 50 == 49)
-                    QCoreApplication::processEvents();
-            }
+            if (!connectAndResetMany(kKivAddress, kPeerAddress, count))
+                return false;
             const QDeadlineTimer deadline(20000);
             while (sockets->socketCount() != 1 && !deadline.hasExpired())
                 QTest::qWait(20);
