@@ -208,6 +208,7 @@ void CommandsTest::everyCommand() {
         QCOMPARE(action->isCheckable() && action->isChecked(), checked);
         QCOMPARE(action->shortcuts(), keys);
 
+        const int windowsBefore = kiv->app->windowCount();
         QSignalSpy run(frame, &CMainFrame::commandRun);
         cancelModalDialogsAsTheyOpen(frame);
         if (keys.isEmpty()) {
@@ -219,6 +220,8 @@ void CommandsTest::everyCommand() {
         QCOMPARE(run.count(), enabled ? 1 : 0);
         if (enabled)
             QCOMPARE(run.constFirst().value(0).toInt(), command);
+        else // nothing else takes the key either
+            QCOMPARE(kiv->app->windowCount(), windowsBefore);
     }
 }
 
