@@ -54,10 +54,6 @@ bool comesLater(int command) {
     case WordWrap:
     case Empty:
     case Snapshot:
-    case Cut:
-    case Paste:
-    case Undo:
-    case Delete:
         return true;
     default:
         return false;
@@ -66,7 +62,9 @@ bool comesLater(int command) {
 
 // Commands that only a view carries out; with no active view they are greyed.
 bool isViewCommand(int command) {
-    return command == Command::Copy;
+    using namespace Command;
+    return command == Copy || command == Cut || command == Paste || command == Undo ||
+           command == Delete;
 }
 
 } // namespace
@@ -251,6 +249,15 @@ void CKivApp::reportSocketError(const QString& caption, int code, SocketId socke
 }
 
 CKivView* CKivApp::NewDocument() {
+    const bool untitledDocument = nextWindowKind == WindowKind::Document;
+    CKivView* view = createView();
+    // New documents are named after the program and numbered: Kiv1, Kiv2, ...
+    if (untitledDocument)
+        view->kivDocument().setTitle(QStringLiteral("Kiv%1").arg(++untitledDocuments));
+    return view;
+}
+
+CKivView* CKivApp::createView() {
     // The view takes the kind and the connection data meant for it; the next one is a Document
     // unless a command chooses otherwise again.
     CViewSetup setup;
@@ -283,7 +290,7 @@ CKivView* CKivApp::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     nextWindowKind = WindowKind::Document;
-    CKivView* view = NewDocument();
+    CKivView* view = createView();
     // Documents are Kiv's single-byte text: every byte is one character.
     view->setPlainText(QString::fromLatin1(file.readAll()));
     view->document()->setModified(false);

@@ -122,6 +122,8 @@ private:
     void openRemoteWindow(SocketId connection) override;
     void startAnswering(const QByteArray& header) override;
 
+    // A new view of the next window kind in its child frame.
+    CKivView* createView();
     void loadWindowAndToolSettings();
     bool openListeningSocket(bool startedWithFile);
     void writeWindowSetting(const QString& valueName, bool on);
@@ -164,6 +166,7 @@ private:
     QString pendingPeerAddress;
     SocketId pendingSocket = kNoSocket;
 
+    int untitledDocuments = 0;
     CKivView* localWindow = nullptr;
     CKivView* lastActiveView = nullptr;
     CKivView* newestView = nullptr;

@@ -6,6 +6,15 @@
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "sound/SoundEvents.h"
+#include "widgets/CMessageBox.h"
+#include "widgets/CommandTable.h"
+#include "widgets/DroppedFiles.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextBlock>
 
 namespace {
 
@@ -31,7 +40,11 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
         setLineWrapMode(QPlainTextEdit::NoWrap);
         break;
     }
+    // What enables Cut, Copy, Paste, Undo and Delete.
     connect(this, &QPlainTextEdit::copyAvailable, this, &CKivView::commandStatesChanged);
+    connect(this, &QPlainTextEdit::undoAvailable, this, &CKivView::commandStatesChanged);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CKivView::commandStatesChanged);
     host.viewCreated(this);
 }
 
@@ -50,27 +63,154 @@ int CKivView::textLength() const {
     return text->characterCount() - 1 + (text->blockCount() - 1);
 }
 
+int CKivView::peerPosition(int position) const {
+    return position + QPlainTextEdit::document()->findBlock(position).blockNumber();
+}
+
+bool CKivView::CanEdit(bool warn) const {
+    if (windowKind == WindowKind::Document)
+        return true;
+    if (windowKind == WindowKind::Remote)
+        return false;
+    const CKivView* local = host.localView();
+    if (!local)
+        return false;
+    if (local->peerPosition(local->textCursor().selectionStart()) >= local->protectedStart())
+        return true;
+    if (warn)
+        CMessageBox::Show({const_cast<CKivView*>(this),
+                           QStringLiteral("Connot modify any text which was added\nbefore the "
+                                          "last remote window was opened."),
+                           QStringLiteral("Kiv Error"), QMessageBox::Ok, QMessageBox::Information});
+    return false;
+}
+
 void CKivView::focusInEvent(QFocusEvent* event) {
     host.viewActivated(this);
     QPlainTextEdit::focusInEvent(event);
 }
 
+// Keys that are accelerators belong to their commands, whose enabling rules decide what they do;
+// the editor never acts on them by itself.
+bool CKivView::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride &&
+        IsAccelerator(static_cast<QKeyEvent*>(e)->keyCombination())) {
+        e->ignore();
+        return true;
+    }
+    auto* message = dynamic_cast<CRegisteredMessage*>(e);
+    if (!message)
+        return QPlainTextEdit::event(e);
+    if (e->type() == KIV_KM_SETTITLE)
+        retitle(static_cast<TitleForm>(message->secondParam()));
+    else
+        handleSocketEvent(e->type(), int(message->firstParam()), SocketId(message->secondParam()));
+    return true;
+}
+
+void CKivView::keyPressEvent(QKeyEvent* event) {
+    if (IsAccelerator(event->keyCombination())) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+// Files dragged over a window are for the main window, which opens them as documents; the view
+// takes only text.
+void CKivView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        QPlainTextEdit::dragEnterEvent(event);
+}
+
+void CKivView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        QPlainTextEdit::dragMoveEvent(event);
+}
+
+void CKivView::dropEvent(QDropEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->ignore();
+    else
+        QPlainTextEdit::dropEvent(event);
+}
+
 // ---- commands -------------------------------------------------------------------------------
 
 bool CKivView::handlesCommand(int command) const {
-    return command == Command::Copy;
+    switch (command) {
+    case Command::Copy:
+    case Command::Cut:
+    case Command::Paste:
+    case Command::Undo:
+    case Command::Delete:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CKivView::hasSelection() const {
+    return textCursor().hasSelection();
+}
+
+bool CKivView::clipboardHasText() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
 }
 
 CommandState CKivView::commandState(int command) const {
+    // Remote, whois and finger windows are read-only: nothing in them can be cut or pasted.
+    const bool editable =
+        (windowKind == WindowKind::Local || windowKind == WindowKind::Document) && CanEdit(false);
     CommandState state;
-    if (command == Command::Copy)
-        state.enabled = textCursor().hasSelection();
+    switch (command) {
+    case Command::Copy:
+        state.enabled = hasSelection();
+        break;
+    case Command::Cut:
+    case Command::Delete:
+        state.enabled = editable && hasSelection();
+        break;
+    case Command::Paste:
+        state.enabled = editable && clipboardHasText();
+        break;
+    case Command::Undo:
+        state.enabled = editable && QPlainTextEdit::document()->isUndoAvailable();
+        break;
+    default:
+        break;
+    }
     return state;
 }
 
 void CKivView::OnCommand(int command) {
-    if (command == Command::Copy)
+    if (command == Command::Copy) {
         copy();
+        return;
+    }
+    if (!handlesCommand(command) || !CanEdit(true))
+        return;
+    switch (command) {
+    case Command::Cut:
+        cut();
+        break;
+    case Command::Paste:
+        paste();
+        break;
+    case Command::Undo:
+        undo();
+        break;
+    case Command::Delete:
+        textCursor().removeSelectedText();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- start and titles -----------------------------------------------------------------------
@@ -130,17 +270,6 @@ QString CKivView::peerName() const {
     CSocketManager* sockets = host.socketManager();
     CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr;
     return s ? QString::fromLatin1(s->peerName()) : QString();
-}
-
-bool CKivView::event(QEvent* e) {
-    auto* message = dynamic_cast<CRegisteredMessage*>(e);
-    if (!message)
-        return QPlainTextEdit::event(e);
-    if (e->type() == KIV_KM_SETTITLE)
-        retitle(static_cast<TitleForm>(message->secondParam()));
-    else
-        handleSocketEvent(e->type(), int(message->firstParam()), SocketId(message->secondParam()));
-    return true;
 }
 
 void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {

@@ -33,6 +33,13 @@ public:
 
     // The text's length as peers count it: a line break is two characters, CR LF.
     int textLength() const;
+    // The editor position `position` as peers count positions (CR LF for each line break).
+    int peerPosition(int position) const;
+
+    // Whether the user may edit here now: never in a Remote Chat Window, always in a document,
+    // and elsewhere only while the Local Broadcast Window's selection starts outside its protected
+    // text. With `warn`, a refusal is explained in a message box.
+    bool CanEdit(bool warn) const;
 
     // Sets the title and the window's starting state; called once the window is in its frame.
     void OnInitialUpdate();
@@ -49,12 +56,18 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void initialUpdateRemote();
     void retitle(TitleForm form);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
+    bool hasSelection() const;
+    bool clipboardHasText() const;
 
     CViewHost& host;
     const WindowKind windowKind;

@@ -2,12 +2,26 @@
 
 #include "chat/CKivView.h"
 #include "chat/CViewHost.h"
+#include "widgets/CommandTable.h"
+
+#include <QAction>
+#include <QMenu>
 
 CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), kivView(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     setWindowTitle(view->title());
     connect(&view->kivDocument(), &CKivDoc::titleChanged, this, &QWidget::setWindowTitle);
+    // The window menu's keys must not take Kiv's accelerators: on X11 its Close answers to Ctrl+W,
+    // which is the Whois Window command's key. Ctrl+F4 closes the window, as in every MDI program.
+    for (QAction* action : systemMenu()->actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        const bool closes = keys.contains(QKeySequence(QKeySequence::Close));
+        keys.removeIf([](const QKeySequence& key) { return IsAccelerator(key[0]); });
+        if (closes && !keys.contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+            keys.append(QKeySequence(Qt::CTRL | Qt::Key_F4));
+        action->setShortcuts(keys);
+    }
 }
 
 CChildFrame::~CChildFrame() {

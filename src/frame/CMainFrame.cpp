@@ -4,7 +4,6 @@
 #include "base/KivMessages.h"
 #include "frame/CKeyboardIndicators.h"
 #include "frame/CMainFrameHost.h"
-#include "frame/CommandTable.h"
 #include "net/CIncomingCallDialog.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
@@ -12,9 +11,10 @@
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
 #include "widgets/CMessageBox.h"
+#include "widgets/CommandTable.h"
+#include "widgets/DroppedFiles.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -51,18 +51,6 @@ void writeRect(CSettingsKey& key, const QString& left, const QString& top, const
     key.WriteNumber(top, rect.top());
     key.WriteNumber(right, rect.right() + 1);
     key.WriteNumber(bottom, rect.bottom() + 1);
-}
-
-// The local files among the dropped URLs.
-QStringList droppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            files.append(url.toLocalFile());
-    }
-    return files;
 }
 
 QString elided(const QString& text, int longest) {
@@ -170,7 +158,6 @@ void CMainFrame::createMenus() {
                       {AutoTile, TileHorizontal, TileVertical, Cascade, ArrangeIcons, 0,
                        CloseAllRemoteWindows, CloseAllDocumentWindows, CloseAllWindows});
     windowListSeparator = windowMenu->addSeparator();
-    windowListGroup = new QActionGroup(this);
     QMenu* help = menu(QStringLiteral("&Help"), {AppAbout});
     menusWithoutChild = {fileWithout, options, view, help};
     menusWithChild = {fileWith, edit, options, view, windowMenu, help};
@@ -258,6 +245,7 @@ CommandState CMainFrame::frameCommandState(int command) const {
 }
 
 void CMainFrame::runCommand(int command) {
+    Q_EMIT commandRun(command);
     switch (command) {
     case Command::ViewToolbar:
         toolBar->setVisible(!toolBar->isVisible());
@@ -320,10 +308,7 @@ void CMainFrame::updateRecentFileItems() {
 // The open child windows at the end of the Window menu, numbered in the order they were opened,
 // the active one checked; beyond nine, "More Windows..." offers them all.
 void CMainFrame::updateWindowList() {
-    for (QAction* item : std::as_const(windowList)) {
-        windowListGroup->removeAction(item);
-        delete item;
-    }
+    qDeleteAll(windowList);
     windowList.clear();
     const QList<QMdiSubWindow*> children = area->subWindowList(QMdiArea::CreationOrder);
     windowListSeparator->setVisible(!children.isEmpty());
@@ -334,7 +319,6 @@ void CMainFrame::updateWindowList() {
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), windowMenu);
         item->setCheckable(true);
         item->setChecked(child == area->currentSubWindow());
-        item->setActionGroup(windowListGroup);
         connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
             if (child)
                 area->setActiveSubWindow(child);
@@ -439,12 +423,12 @@ QString CMainFrame::messageText() const {
 // ---- files dropped on the window ------------------------------------------------------------
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFiles(event->mimeData()).isEmpty())
+    if (!DroppedFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    const QStringList files = droppedFiles(event->mimeData());
+    const QStringList files = DroppedFiles(event->mimeData());
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
@@ -463,8 +447,12 @@ bool CMainFrame::event(QEvent* e) {
     if (type == KIV_KM_AUTOTILE) {
         host.Arrange(message->firstParam() != 0);
     } else if (type == ORV_SM_ERROR) {
-        reportSocketError(QStringLiteral("Kiv Socket Error"), int(message->firstParam()),
-                          message->secondParam());
+        // A connection reset or closed by its peer during call set-up ends that call quietly:
+        // the close that follows reports it.
+        const int code = int(message->firstParam());
+        const auto socket = SocketId(message->secondParam());
+        if (!callSetupRunner || !callSetupRunner->isEndOfCallSetup(code, socket))
+            reportSocketError(QStringLiteral("Kiv Socket Error"), code, socket);
     } else if (type == ORV_SM_GETLOCALINFO) {
         publishLocalAddress();
     } else if (callSetupRunner) {
@@ -586,10 +574,13 @@ void CMainFrame::startCallSetup(CSocketManager& sockets, CSoundEvents& sounds,
         std::make_unique<CCallSetup>(sockets, settings, sounds, *this, this, durations, clock);
 }
 
-bool CMainFrame::askIncomingCall(const QByteArray& callerName) {
-    if (incomingCallQuestion)
-        return incomingCallQuestion(callerName);
-    return CIncomingCallDialog::askIncomingCall(this, callerName, callDurations.promptTimeout);
+void CMainFrame::askIncomingCall(const QByteArray& callerName, Answer answer) {
+    if (incomingCallQuestion) {
+        answer(incomingCallQuestion(callerName));
+        return;
+    }
+    CIncomingCallDialog::askIncomingCall(this, callerName, callDurations.promptTimeout,
+                                         std::move(answer));
 }
 
 void CMainFrame::openRemoteWindow(SocketId connection) {

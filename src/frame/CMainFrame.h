@@ -15,7 +15,6 @@ class CMainFrameHost;
 class CSettingsStore;
 class CSoundEvents;
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -60,19 +59,23 @@ public:
     CCallSetup* callSetup() const { return callSetupRunner.get(); }
 
     // What the call set-up asks of the main window.
-    bool askIncomingCall(const QByteArray& callerName) override;
+    void askIncomingCall(const QByteArray& callerName, Answer answer) override;
     void openRemoteWindow(SocketId connection) override;
     void showStatusText(const QString& text) override;
     bool answeringMachineOn() const override;
     bool answeringMachineBusy() const override;
     void startAnswering(const QByteArray& header) override;
-    // Replaces the incoming call prompt (tests).
+    // Replaces the incoming call prompt with a question answered at once (tests).
     void setIncomingCallQuestion(std::function<bool(const QByteArray&)> question) {
         incomingCallQuestion = std::move(question);
     }
 
     // Enables, disables and checks every command as the program's state says.
     void updateCommandStates();
+
+Q_SIGNALS:
+    // A command was chosen: from a menu, the toolbar or its accelerator.
+    void commandRun(int command);
 
 protected:
     bool event(QEvent* event) override;
@@ -112,7 +115,6 @@ private:
     QMenu* windowMenu = nullptr;
     QAction* windowListSeparator = nullptr;
     QList<QAction*> windowList;
-    QActionGroup* windowListGroup = nullptr;
     bool placementRestored = false;
     bool hasBeenActive = false;
     QPointer<QMessageBox> errorBox;

@@ -26,6 +26,9 @@ CSplashDialog::CSplashDialog(std::chrono::milliseconds duration)
     splashTimer.setTimerType(Qt::PreciseTimer);
     splashTimer.setInterval(duration);
     connect(&splashTimer, &QTimer::timeout, this, &CSplashDialog::dismiss);
+    // A click into the main window must close the splash even where the window system reports
+    // no activation change for it (the frame was already active, or no window manager runs).
+    qApp->installEventFilter(this);
 
     // The picture takes milliseconds to draw; the worker draws it while Kiv builds its main
     // window. It needs no font, so it may.
@@ -84,6 +87,16 @@ void CSplashDialog::mainFrameActivationChanged() {
 
 std::chrono::milliseconds CSplashDialog::duration() const {
     return splashTimer.intervalAsDuration();
+}
+
+bool CSplashDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() != this && isVisible())
+            dismiss();
+    }
+    return false;
 }
 
 bool CSplashDialog::event(QEvent* event) {

@@ -10,7 +10,8 @@
 
 // The picture shown for a few seconds at start-up over the freshly shown main window. It closes
 // when its time runs out, on any key or left, right or middle button pressed on it (the input is
-// used up), or when the main frame's activation changes; then it deletes itself, so holders keep
+// used up), when a button is pressed in any other window of Kiv (that click goes on to its
+// window), or when the main frame's activation changes; then it deletes itself, so holders keep
 // it in a QPointer.
 class CSplashDialog : public QDialog {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -6,21 +6,24 @@
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
-#include "net/WireFormat.h"
+#include "net/WinsockError.h"
 #include "sound/SoundEvents.h"
 
 #include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
 
 namespace {
 
-const QByteArray kTagKhiam = QByteArrayLiteral("KHIAM");
-const QByteArray kTagKriam = QByteArrayLiteral("KRIAM");
-const QByteArray kTagKhkiv = QByteArrayLiteral("KHKIV");
+using Type = HandshakeMessage::Type;
 
-constexpr int kStateAnswererWaitsForKriam = 1;
-constexpr int kStateCallerWaitsForKhiam = 2;
-constexpr int kStateCallerWaitsForKhkiv = 3;
-constexpr int kStateEstablished = 4;
+enum CallState : int {
+    kStateAnswererWaitsForKriam = 1,
+    kStateCallerWaitsForKhiam = 2,
+    kStateCallerWaitsForKhkiv = 3,
+    kStateEstablished = 4,
+};
 
 constexpr qint32 kAnswerRefused = 0;
 constexpr qint32 kAnswerAccepted = 1;
@@ -33,8 +36,8 @@ const QString CCallSetup::kRefusedText = QStringLiteral("Remote user refused con
 const QByteArray CCallSetup::kAnswererDefaultName(kAnsweringUserNameDefault);
 const QByteArray CCallSetup::kCallerDefaultName(kCallingUserNameDefault);
 
-bool CCallSetupHost::askIncomingFile(const QByteArray&) {
-    return false;
+void CCallSetupHost::askIncomingFile(const QByteArray&, Answer answer) {
+    answer(false);
 }
 
 void CCallSetupHost::openTransferWindow(SocketId) {}
@@ -86,108 +89,240 @@ QByteArray CCallSetup::effectiveUserName(CSettingsStore& settings, const QByteAr
     return EffectiveUserName(settings, defaultName).left(kMaxPeerNameLength);
 }
 
-// Reads an integer; false when the connection ended before all four bytes came, which is the
-// connection's end and not a value.
-bool CCallSetup::readInteger(SocketId id, qint32* value) {
-    char bytes[4] = {};
-    const bool complete = sockets.ReceiveBytes(id, bytes, 4, true) == 4;
-    *value = WireFormat::decodeInteger(bytes);
-    return complete;
+bool CCallSetup::isEndOfCallSetup(int code, SocketId connection) const {
+    return WinsockError::endsConnection(code) && setups.contains(connection);
 }
 
-// ---- the answering side -------------------------------------------------------------------
+// ---- events ----------------------------------------------------------------------------------
 
 void CCallSetup::onAccepted(SocketId id) {
     CManagedSocket* s = sockets.socket(id);
     if (!s || s->kind() != kSocketConnection)
         return;
-    const QByteArray name = effectiveUserName(settings, kAnswererDefaultName);
-    sockets.SendText(id, kTagKhiam + WireFormat::encodeText(name), false);
-    if (CManagedSocket* sent = sockets.socket(id)) // a send may wait, and events run meanwhile
-        sent->setCallState(kStateAnswererWaitsForKriam);
-}
-
-void CCallSetup::answerCall(SocketId id) {
-    QPointer<CCallSetup> self(this);
-    if (!sockets.WaitForTag(id, kTagKriam, durations.tagWait)) {
-        if (!self)
-            return;
-        sounds.PlayEventSound(SoundEvent::ConnectFailed);
+    const QHostAddress peer = s->peerHostAddress();
+    if (setupsFrom(peer) >= kMaxSetupsPerAddress) {
+        // One host already holds enough half-open calls: this one is not even greeted.
         closeConnection(id);
-        host.showStatusText(kUnableToConnectText);
-        sockets.RearmDataReady(id);
         return;
     }
-    qint32 callKind = 0;
-    const bool kindComplete = readInteger(id, &callKind);
-    bool nameFits = true;
-    const QByteArray callerName =
-        kindComplete ? sockets.ReceiveTextField(id, kMaxPeerNameLength, &nameFits) : QByteArray();
-    if (!self)
+    Setup& setup = setups[id];
+    setup.answering = true;
+    setup.peer = peer;
+    setup.reader.expect(Type::Kriam, kMaxPeerNameLength);
+    s->setCallState(kStateAnswererWaitsForKriam);
+    // A real caller sends KRIAM at once; one that sends nothing is not kept for ever.
+    startLimit(setup, false);
+    send(id, {Type::Khiam, 0, effectiveUserName(settings, kAnswererDefaultName)});
+}
+
+void CCallSetup::onConnected(SocketId id) {
+    CManagedSocket* s = sockets.socket(id);
+    if (!s || s->kind() != kSocketConnection)
         return;
+    s->setCallState(kStateCallerWaitsForKhiam);
+    setups[id].reader.expect(Type::Khiam, kMaxPeerNameLength);
+}
+
+void CCallSetup::onDataReady(SocketId id) {
     CManagedSocket* s = sockets.socket(id);
     if (!s)
         return;
-    if (!kindComplete || !nameFits) {
-        // The connection ended inside the message, or the peer broke the protocol: its
-        // ORV_SM_CLOSED follows and ends the call.
+    if (s->kind() != kSocketConnection || !setups.contains(id)) {
         sockets.RearmDataReady(id);
         return;
     }
-    s->setPeerName(callerName);
-
-    bool byMachine = false;
-    const bool accept = decide(callKind, callerName, &byMachine);
-    if (!self)
-        return;
-    if (accept) {
-        if (sockets.IsOpen(id)) {
-            // The machine takes the call only once it is certain to be answered, so that a call
-            // that ended meanwhile cannot leave it busy for good.
-            if (byMachine)
-                host.startAnswering(answerHeader(clock()));
-            sockets.SendText(id, kTagKhkiv + WireFormat::encodeInteger(kAnswerAccepted), false);
-            if (!self)
-                return;
-            if (CManagedSocket* answered = sockets.socket(id))
-                answered->setCallState(kStateEstablished);
-            if (callKind == kChatCall)
-                host.openRemoteWindow(id);
-            else
-                host.openTransferWindow(id);
-        } else {
-            // The caller gave up while the prompt was shown.
-            sounds.PlayEventSound(SoundEvent::ConnectFailed);
-            host.showStatusText(kUnableToConnectText);
-        }
-    } else {
-        // The caller closes the connection on reading the refusal.
-        sockets.SendText(id, kTagKhkiv + WireFormat::encodeInteger(kAnswerRefused), false);
-        if (!self)
-            return;
-        if (sockets.IsOpen(id))
-            lingerAfterRefusal(id);
-    }
-    sockets.RearmDataReady(id);
+    s->readAvailable(kReadPerNotice);
+    readMessages(id);
 }
 
-bool CCallSetup::decide(int callKind, const QByteArray& callerName, bool* byMachine) {
+// The connection ended, or could not be made, while its events still come here.
+void CCallSetup::onClosed(SocketId id) {
+    // A connection that is already closed was dealt with when it was closed; the end it
+    // announced then is not reported a second time.
+    if (!sockets.IsOpen(id)) {
+        endSetup(id);
+        return;
+    }
+    sounds.PlayEventSound(SoundEvent::ConnectFailed);
+    postSetTitle(id, TitleForm::CallEnded);
+    closeConnection(id);
+}
+
+void CCallSetup::timerEvent(QTimerEvent* event) {
+    for (auto it = setups.begin(); it != setups.end(); ++it) {
+        if (it->limitTimer == event->timerId()) {
+            const SocketId id = it.key();
+            stopLimit(*it);
+            onTimeOut(id);
+            return;
+        }
+    }
+    QObject::timerEvent(event);
+}
+
+// The awaited message did not come whole in time, or the caller sent nothing at all.
+void CCallSetup::onTimeOut(SocketId id) {
+    const auto it = setups.constFind(id);
+    if (it == setups.cend())
+        return;
+    if (!it->answering) {
+        failCall(id);
+        return;
+    }
+    sounds.PlayEventSound(SoundEvent::ConnectFailed);
+    closeConnection(id);
+    host.showStatusText(kUnableToConnectText);
+}
+
+// ---- messages --------------------------------------------------------------------------------
+
+// Acts on every whole message that has arrived, then re-arms, unless a prompt holds the
+// connection: its notice then stays out until the answer, and what arrives meanwhile waits.
+void CCallSetup::readMessages(SocketId id) {
+    for (;;) {
+        auto it = setups.find(id);
+        CManagedSocket* s = sockets.socket(id);
+        if (it == setups.end() || !s || it->phase == Phase::Asking)
+            break;
+        if (it->phase == Phase::Draining) {
+            s->inbound().clear();
+            break;
+        }
+        const CHandshakeReader::Status status = it->reader.take(s->inbound());
+        if (status == CHandshakeReader::Status::Incomplete) {
+            // The 90 seconds count from the first byte of the awaited message.
+            if (it->reader.begun() && !it->limitIsTagWait)
+                startLimit(*it, true);
+            break;
+        }
+        stopLimit(*it);
+        if (status == CHandshakeReader::Status::TooLong)
+            onNameTooLong(id);
+        else
+            onMessage(id, HandshakeMessage(it->reader.message())); // handling may end the set-up
+    }
+    const auto it = setups.constFind(id);
+    if (it == setups.cend() || it->phase != Phase::Asking)
+        sockets.RearmDataReady(id);
+}
+
+void CCallSetup::onMessage(SocketId id, const HandshakeMessage& message) {
+    if (CManagedSocket* s = sockets.socket(id); s && message.type != Type::Khkiv)
+        s->setPeerName(message.name);
+    switch (message.type) {
+    case Type::Kriam:
+        onCallerIntroduced(id, message.number, message.name);
+        break;
+    case Type::Khiam:
+        onAnswererIntroduced(id);
+        break;
+    case Type::Khkiv:
+        onAnswer(id, message.number);
+        break;
+    }
+}
+
+// A name longer than any Kiv sends: the answering side refuses the call and reads no further,
+// the calling side fails it.
+void CCallSetup::onNameTooLong(SocketId id) {
+    const auto it = setups.find(id);
+    if (it == setups.end())
+        return;
+    if (!it->answering) {
+        failCall(id);
+        return;
+    }
+    it->phase = Phase::Draining;
+    if (send(id, {Type::Khkiv, kAnswerRefused, {}}) && sockets.IsOpen(id))
+        lingerAfterRefusal(id);
+}
+
+// ---- the answering side ----------------------------------------------------------------------
+
+void CCallSetup::onCallerIntroduced(SocketId id, qint32 callKind, const QByteArray& callerName) {
     if (callKind == kChatCall) {
         if (!host.answeringMachineOn()) {
             sounds.PlayEventSound(SoundEvent::IncomingCall);
-            return host.askIncomingCall(callerName);
+            ask(id, callKind, callerName);
+            return;
         }
         // The machine answers one call at a time; it is marked busy when the call is answered.
-        *byMachine = !host.answeringMachineBusy();
-        return *byMachine;
+        const bool machineFree = !host.answeringMachineBusy();
+        answerCall(id, callKind, machineFree, machineFree);
+        return;
     }
-    if (callKind == kFileCall) {
-        if (host.answeringMachineOn())
-            return false;
+    if (callKind == kFileCall && !host.answeringMachineOn()) {
         sounds.PlayEventSound(SoundEvent::IncomingFile);
-        return host.askIncomingFile(callerName);
+        ask(id, callKind, callerName);
+        return;
     }
-    return false;
+    answerCall(id, callKind, false, false);
+}
+
+// Opens the prompt. Its answer is handled from the event loop, never inside the host's call,
+// and at most once; it is dropped if the call set-up is gone by then.
+void CCallSetup::ask(SocketId id, qint32 callKind, const QByteArray& callerName) {
+    setups[id].phase = Phase::Asking;
+    QPointer<CCallSetup> self(this);
+    auto answered = std::make_shared<bool>(false);
+    CCallSetupHost::Answer answer = [self, id, callKind, answered](bool accept) {
+        if (*answered || !self)
+            return;
+        *answered = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, id, callKind, accept] {
+                if (self)
+                    self->onPromptAnswered(id, callKind, accept);
+            },
+            Qt::QueuedConnection);
+    };
+    if (callKind == kChatCall)
+        host.askIncomingCall(callerName, std::move(answer));
+    else
+        host.askIncomingFile(callerName, std::move(answer));
+}
+
+void CCallSetup::onPromptAnswered(SocketId id, qint32 callKind, bool accept) {
+    const auto it = setups.find(id);
+    if (it != setups.end() && it->phase == Phase::Asking)
+        it->phase = Phase::Reading;
+    answerCall(id, callKind, accept, false);
+    // The notice that the prompt held: what came meanwhile is read now, or goes to the window
+    // that took the call.
+    readMessages(id);
+}
+
+// The answer to KRIAM. The connection's state is read now, when the answer is given: a caller
+// that hung up while the prompt was open cannot be accepted.
+void CCallSetup::answerCall(SocketId id, qint32 callKind, bool accept, bool byMachine) {
+    const bool open = setups.contains(id) && sockets.IsOpen(id);
+    if (!accept) {
+        // The caller closes the connection on reading the refusal.
+        if (open && send(id, {Type::Khkiv, kAnswerRefused, {}}) && sockets.IsOpen(id)) {
+            expect(id, Type::Kriam);
+            lingerAfterRefusal(id);
+        }
+        return;
+    }
+    if (!open) {
+        sounds.PlayEventSound(SoundEvent::ConnectFailed);
+        host.showStatusText(kUnableToConnectText);
+        return;
+    }
+    // The machine takes the call only once it is certain to be answered, so that a call that
+    // ended meanwhile cannot leave it busy for good.
+    if (byMachine)
+        host.startAnswering(answerHeader(clock()));
+    if (!send(id, {Type::Khkiv, kAnswerAccepted, {}}))
+        return;
+    endSetup(id);
+    if (CManagedSocket* s = sockets.socket(id))
+        s->setCallState(kStateEstablished);
+    if (callKind == kChatCall)
+        host.openRemoteWindow(id);
+    else
+        host.openTransferWindow(id);
 }
 
 void CCallSetup::lingerAfterRefusal(SocketId id) {
@@ -201,66 +336,25 @@ void CCallSetup::lingerAfterRefusal(SocketId id) {
     });
 }
 
-// ---- the calling side ---------------------------------------------------------------------
+// ---- the calling side ------------------------------------------------------------------------
 
-void CCallSetup::onConnected(SocketId id) {
-    CManagedSocket* s = sockets.socket(id);
-    if (s && s->kind() == kSocketConnection)
-        s->setCallState(kStateCallerWaitsForKhiam);
+void CCallSetup::onAnswererIntroduced(SocketId id) {
+    const HandshakeMessage kriam{Type::Kriam, kChatCall,
+                                 effectiveUserName(settings, kCallerDefaultName)};
+    if (!send(id, kriam))
+        return;
+    if (CManagedSocket* s = sockets.socket(id))
+        s->setCallState(kStateCallerWaitsForKhkiv);
+    expect(id, Type::Khkiv);
 }
 
-void CCallSetup::readAnswererName(SocketId id) {
-    QPointer<CCallSetup> self(this);
-    if (!sockets.WaitForTag(id, kTagKhiam, durations.tagWait)) {
-        if (self)
-            failCall(id);
-        return;
-    }
-    bool nameFits = true;
-    const QByteArray answererName = sockets.ReceiveTextField(id, kMaxPeerNameLength, &nameFits);
-    if (!self)
-        return;
+void CCallSetup::onAnswer(SocketId id, qint32 answer) {
     CManagedSocket* s = sockets.socket(id);
     if (!s)
         return;
-    if (!nameFits) {
-        sockets.RearmDataReady(id); // the broken connection's ORV_SM_CLOSED ends the call
-        return;
-    }
-    s->setPeerName(answererName);
-    const QByteArray name = effectiveUserName(settings, kCallerDefaultName);
-    sockets.SendText(
-        id, kTagKriam + WireFormat::encodeInteger(kChatCall) + WireFormat::encodeText(name), false);
-    if (!self)
-        return;
-    if (CManagedSocket* sent = sockets.socket(id))
-        sent->setCallState(kStateCallerWaitsForKhkiv);
-    sockets.RearmDataReady(id);
-}
-
-void CCallSetup::readAnswer(SocketId id) {
-    QPointer<CCallSetup> self(this);
-    if (!sockets.WaitForTag(id, kTagKhkiv, durations.tagWait)) {
-        if (self)
-            failCall(id);
-        return;
-    }
-    qint32 answer = 0;
-    const bool complete = readInteger(id, &answer);
-    if (!self)
-        return;
-    CManagedSocket* s = sockets.socket(id);
-    if (!s)
-        return;
-    if (!complete) {
-        // The answer was cut off by the connection's end, which is a failure and not a refusal:
-        // the ORV_SM_CLOSED that follows reports it.
-        sockets.RearmDataReady(id);
-        return;
-    }
     if (answer == kAnswerRefused) {
         sounds.PlayEventSound(SoundEvent::ConnectionRefused);
-        postSetTitle(id, 1);
+        postSetTitle(id, TitleForm::CallEnded);
         closeConnection(id);
         host.showStatusText(kRefusedText);
     } else if (answer == kAnswerAccepted) {
@@ -269,62 +363,72 @@ void CCallSetup::readAnswer(SocketId id) {
             // The chat window that placed the call is gone: nobody would ever read or close
             // the connection.
             closeConnection(id);
-        } else {
-            sounds.PlayEventSound(SoundEvent::ConnectSuccess);
-            postSetTitle(id, 0);
-            s->setCallState(kStateEstablished);
-            s->setEventWindow(chatWindow);
-            sockets.FindRemoteAddress(id);
+            return;
         }
+        endSetup(id);
+        sounds.PlayEventSound(SoundEvent::ConnectSuccess);
+        postSetTitle(id, TitleForm::CallAccepted);
+        s->setCallState(kStateEstablished);
+        // From now on the chat window reads the connection, bytes already buffered included.
+        s->setEventWindow(chatWindow);
+        sockets.FindRemoteAddress(id);
+    } else {
+        // Any other answer is not understood and changes nothing.
+        expect(id, Type::Khkiv);
     }
-    // Any other answer is not understood and changes nothing.
-    sockets.RearmDataReady(id);
 }
 
 void CCallSetup::failCall(SocketId id) {
     sounds.PlayEventSound(SoundEvent::ConnectFailed);
-    postSetTitle(id, 1);
+    postSetTitle(id, TitleForm::CallEnded);
     closeConnection(id);
     host.showStatusText(kUnableToConnectText);
-    sockets.RearmDataReady(id);
 }
 
-// ---- both sides ---------------------------------------------------------------------------
+// ---- both sides ------------------------------------------------------------------------------
 
-void CCallSetup::onDataReady(SocketId id) {
-    CManagedSocket* s = sockets.socket(id);
-    if (!s)
-        return;
-    if (s->kind() != kSocketConnection) {
-        sockets.RearmDataReady(id);
-        return;
-    }
-    switch (s->callState()) {
-    case kStateAnswererWaitsForKriam:
-        answerCall(id);
-        break;
-    case kStateCallerWaitsForKhiam:
-        readAnswererName(id);
-        break;
-    case kStateCallerWaitsForKhkiv:
-        readAnswer(id);
-        break;
-    default:
-        sockets.RearmDataReady(id);
-        break;
+// Sends one handshake message. The send can wait while the connection is full, and other events
+// are handled meanwhile: true when this call set-up and the connection are still there after it.
+bool CCallSetup::send(SocketId id, const HandshakeMessage& message) {
+    QPointer<CCallSetup> self(this);
+    sockets.SendText(id, message.encode(), false);
+    return self && sockets.IsInTable(id);
+}
+
+void CCallSetup::expect(SocketId id, HandshakeMessage::Type type) {
+    const auto it = setups.find(id);
+    if (it != setups.end()) {
+        it->reader.expect(type, kMaxPeerNameLength);
+        it->phase = Phase::Reading;
     }
 }
 
-// The connection ended, or could not be made, while its events still come here.
-void CCallSetup::onClosed(SocketId id) {
-    // A connection that is already closed was dealt with when it was closed; the end it
-    // announced then is not reported a second time.
-    if (!sockets.IsOpen(id))
+void CCallSetup::startLimit(Setup& setup, bool tagWait) {
+    stopLimit(setup);
+    setup.limitTimer = startTimer(durations.tagWait, Qt::PreciseTimer); // never early
+    setup.limitIsTagWait = tagWait;
+}
+
+void CCallSetup::stopLimit(Setup& setup) {
+    if (setup.limitTimer)
+        killTimer(setup.limitTimer);
+    setup.limitTimer = 0;
+    setup.limitIsTagWait = false;
+}
+
+int CCallSetup::setupsFrom(const QHostAddress& peer) const {
+    return static_cast<int>(std::count_if(setups.cbegin(), setups.cend(), [&](const Setup& s) {
+        return s.answering && s.peer == peer;
+    }));
+}
+
+// The connection's handshake is over, one way or the other.
+void CCallSetup::endSetup(SocketId id) {
+    const auto it = setups.find(id);
+    if (it == setups.end())
         return;
-    lingering.remove(id);
-    sounds.PlayEventSound(SoundEvent::ConnectFailed);
-    postSetTitle(id, 1);
-    closeConnection(id);
+    stopLimit(*it);
+    setups.erase(it);
 }
 
 bool CCallSetup::ownedByMainFrame(SocketId id) const {
@@ -332,26 +436,21 @@ bool CCallSetup::ownedByMainFrame(SocketId id) const {
     return s && (!s->clientWindow() || s->clientWindow() == mainFrame);
 }
 
-void CCallSetup::postSetTitle(SocketId id, int form) {
+void CCallSetup::postSetTitle(SocketId id, TitleForm form) {
     const CManagedSocket* s = sockets.socket(id);
     // An incoming connection's client window is the main frame, which has no title to change.
     if (s && s->clientWindow() && s->clientWindow() != mainFrame)
-        PostRegisteredMessage(s->clientWindow(), KIV_KM_SETTITLE, 0, form);
+        PostSetTitle(s->clientWindow(), form);
 }
 
 // Closes the connection; when no window but the main frame holds it, it also leaves the socket
 // table, so that its slot is free again. A chat window that placed a call keeps its connection
 // and removes it itself when it closes.
 void CCallSetup::closeConnection(SocketId id) {
+    endSetup(id);
+    lingering.remove(id);
     const bool unowned = ownedByMainFrame(id);
     sockets.CloseSocket(id);
     if (unowned)
-        removeFromTable(id);
-}
-
-void CCallSetup::removeFromTable(SocketId id) {
-    lingering.remove(id);
-    // Out of the table at once; the manager deletes the socket only once no wait or read that a
-    // handler further up the stack started on it is still using it.
-    sockets.RemoveSocket(id);
+        sockets.RemoveSocket(id);
 }

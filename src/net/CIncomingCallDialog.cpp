@@ -42,7 +42,6 @@ CIncomingCallDialog::CIncomingCallDialog(QWidget* mainWindow, std::chrono::milli
     // A caption but no close box: the prompt ends only by Accept, Refuse, Esc or the time-out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(kTitle);
-    setModal(true);
 
     const DialogUnits units(fontMetrics());
     setFixedSize(units.rect(0, 0, 167, 67).size());
@@ -75,6 +74,7 @@ CIncomingCallDialog::CIncomingCallDialog(QWidget* mainWindow, std::chrono::milli
     // Unanswered, the prompt ends exactly as Refuse does.
     timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end the prompt early
     timer->setInterval(timeout);
     connect(timer, &QTimer::timeout, this, &CIncomingCallDialog::reject);
 }
@@ -99,19 +99,32 @@ QString CIncomingCallDialog::label() const {
     return labelText->text();
 }
 
-bool CIncomingCallDialog::askIncomingCall(QWidget* mainWindow, const QByteArray& callerName,
-                                          std::chrono::milliseconds timeout) {
-    CIncomingCallDialog dialog(mainWindow, timeout);
-    dialog.setCallerName(callerName);
-    dialog.setLabel(kCallLabel);
-    return dialog.exec() == QDialog::Accepted;
+CIncomingCallDialog* CIncomingCallDialog::askIncomingCall(QWidget* mainWindow,
+                                                          const QByteArray& callerName,
+                                                          std::chrono::milliseconds timeout,
+                                                          std::function<void(bool)> answer) {
+    auto* dialog = new CIncomingCallDialog(mainWindow, timeout);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setCallerName(callerName);
+    dialog->setLabel(kCallLabel);
+    connect(dialog, &QDialog::finished, dialog,
+            [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
 }
 
 void CIncomingCallDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous() && !timer->isActive()) {
-        if (QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        // Over the main window while it is on screen, else in the middle of the screen.
+        if (mainWindow && mainWindow->isVisible() && !mainWindow->isMinimized()) {
+            move(mainWindow->frameGeometry().center() - rect().center());
+        } else if (QScreen* screen =
+                       this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
             move(screen->availableGeometry().center() - rect().center());
+        }
         timer->start();
     }
 }

@@ -6,15 +6,19 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPushButton;
 class QTimer;
 
-// The modal question whether to take an incoming chat call: "Incoming call from:" over the
-// caller's name, with Accept (the default) and Refuse. Esc refuses, and so does the prompt by
-// itself once `timeout` has passed since it opened. Accepting restores the main window when it is
-// minimised, so that the call's window can be seen.
+// The question whether to take an incoming chat call: "Incoming call from:" over the caller's
+// name, with Accept (the default) and Refuse. Esc refuses, and so does the prompt by itself once
+// `timeout` has passed since it opened. Accepting restores the main window when it is minimised,
+// so that the call's window can be seen.
+//
+// It is a window of its own over the main window, not modal: several calls can be asked about at
+// once, and each prompt can be answered whatever the others do.
 class CIncomingCallDialog : public QDialog {
     Q_OBJECT
 
@@ -34,9 +38,11 @@ public:
     // Runs while the prompt is open; stopped when it ends.
     QTimer* timeoutTimer() const { return timer; }
 
-    // Shows the prompt for a chat call from `callerName`; true when the user accepts.
-    static bool askIncomingCall(QWidget* mainWindow, const QByteArray& callerName,
-                                std::chrono::milliseconds timeout);
+    // Shows a prompt for a chat call from `callerName` and returns it; it deletes itself when it
+    // ends, after calling `answer` with true for Accept.
+    static CIncomingCallDialog* askIncomingCall(QWidget* mainWindow, const QByteArray& callerName,
+                                                std::chrono::milliseconds timeout,
+                                                std::function<void(bool)> answer);
 
 public Q_SLOTS:
     void accept() override;

@@ -2,6 +2,7 @@
 
 #include "base/RegisteredMessage.h"
 #include "net/CSocketManager.h"
+#include "net/CTagHunt.h"
 #include "net/SocketEvents.h"
 #include "net/WinsockError.h"
 #include "net/WireFormat.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -27,7 +29,8 @@ namespace {
 
 std::atomic<SocketId> nextSocketId{1};
 
-constexpr int kListenBacklog = 5;
+// The system's usual backlog: with a short one, a burst of callers waits a second per retry.
+constexpr int kListenBacklog = SOMAXCONN;
 constexpr int kAcceptRetryMs = 1000; // after running out of descriptors, try accepting again
 
 int lastError() {
@@ -67,16 +70,6 @@ int newBoundSocket(const QHostAddress& address, quint16 port, int* error) {
         return -1;
     }
     return fd;
-}
-
-// True once the peer has shut down its sending side, even while some of its data is unread.
-bool peerFinishedSending(int descriptor) {
-    pollfd entry{descriptor, POLLRDHUP, 0};
-    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
-void setReceiveLowWater(int descriptor, int bytes) {
-    ::setsockopt(descriptor, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
 } // namespace
@@ -364,10 +357,8 @@ void CManagedSocket::onReadable() {
     const int peeked = peekOne(use.get(), &error);
     if (peeked > 0) {
         mayHoldUnreadData = true;
-        if (!isDataReadyPending) {
-            isDataReadyPending = true;
-            post(ORV_SM_DATAREADY, 0, socketId);
-        }
+        if (!isDataReadyPending)
+            announceData();
     } else if (peeked == 0) {
         onEndOfStream(0);
     } else if (error != WinsockError::WouldBlock) {
@@ -539,12 +530,16 @@ int CManagedSocket::bytesAvailable() {
     int available = 0;
     if (!use || ::ioctl(use.get(), FIONREAD, &available) != 0)
         return 0;
-    return available;
+    return available + static_cast<int>(inboundBytes.size());
 }
 
 // ---- blocking operations ---------------------------------------------------------------------
 
 bool CManagedSocket::HasData() {
+    return !inboundBytes.isEmpty() || systemHasData();
+}
+
+bool CManagedSocket::systemHasData() {
     DescriptorUse use(*this);
     if (!use)
         return false;
@@ -557,12 +552,67 @@ bool CManagedSocket::HasData() {
     return false;
 }
 
+// Reads from the system into the inbound buffer until `maxBytes` have come, nothing more is
+// there, or the stream has ended. An end that follows bytes read now is left to be found by the
+// next read or by the read watch, so that it is reported after those bytes have been handled,
+// to whoever owns the connection by then. A broken connection is reported as its close.
+CManagedSocket::FillResult CManagedSocket::fillInbound(int fd, int maxBytes, int* moved) {
+    *moved = 0;
+    const int room = std::min(maxBytes, kInboundLimit - static_cast<int>(inboundBytes.size()));
+    while (*moved < room) {
+        const int want = std::min(readChunkSize, room - *moved);
+        const qsizetype before = inboundBytes.size();
+        inboundBytes.resize(before + want);
+        const ssize_t n =
+            ::recv(fd, inboundBytes.data() + before, static_cast<size_t>(want), MSG_DONTWAIT);
+        inboundBytes.resize(before + std::max<ssize_t>(n, 0));
+        if (n > 0) {
+            *moved += static_cast<int>(n);
+            continue;
+        }
+        const int error = n == 0 ? int(WinsockError::None) : lastError();
+        if (n < 0 && error == WinsockError::Interrupted)
+            continue;
+        if (n < 0 && error == WinsockError::WouldBlock)
+            return *moved > 0 ? FillResult::Read : FillResult::WouldBlock;
+        if (*moved > 0)
+            return FillResult::Read;
+        if (n == 0 || WinsockError::endsConnection(error))
+            reportEndOfStream(error);
+        else
+            reportReadFailure(error);
+        return FillResult::Ended;
+    }
+    return FillResult::Read;
+}
+
+int CManagedSocket::readAvailable(int maxBytes) {
+    DescriptorUse use(*this);
+    if (!use || maxBytes < 1)
+        return 0;
+    int moved = 0;
+    fillInbound(use.get(), maxBytes, &moved);
+    if (onOwnerThread() && kind() == kSocketConnection) {
+        // Watch again unless the system still holds bytes: new data and the peer's close must
+        // be seen, and unread data must not wake the loop again and again.
+        int error = 0;
+        mayHoldUnreadData = isDataReadyPending && peekOne(use.get(), &error) > 0;
+        updateReadWatch();
+    }
+    return moved;
+}
+
 int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
     DescriptorUse use(*this);
     if (!use || count < 1)
         return 0;
     const int fd = use.get();
-    int total = 0;
+    // Bytes that arrived earlier come first.
+    int total = std::min(count, static_cast<int>(inboundBytes.size()));
+    if (total > 0) {
+        std::memcpy(buffer, inboundBytes.constData(), static_cast<size_t>(total));
+        inboundBytes.remove(0, total);
+    }
     while (total < count) {
         const int want = std::min(readChunkSize, count - total);
         const ssize_t n = ::recv(fd, buffer + total, static_cast<size_t>(want), MSG_DONTWAIT);
@@ -626,54 +676,35 @@ bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds
         return false;
     const int fd = use.get();
     const QDeadlineTimer deadline(timeout, Qt::PreciseTimer);
-    QByteArray window(readChunkSize, '\0');
-    bool found = false;
-    bool lowWaterRaised = false;
+    CTagHunt hunt(tag);
+    // Every pass moves what the system holds into the buffer, where the hunt drops what cannot
+    // be the tag; so each wait is for bytes that have not arrived yet, never for the same ones.
     // At least one look, even with no time at all: a tag already waiting is found.
-    while (!found) {
-        const ssize_t n = ::recv(fd, window.data(), window.size(), MSG_PEEK | MSG_DONTWAIT);
-        IoWait next = IoWait::Readable;
-        if (n > 0) {
-            const WireFormat::TagScan scan =
-                WireFormat::scanForTag(window.left(static_cast<int>(n)), tag, readChunkSize);
-            if (scan.bytesToDiscard > 0)
-                ::recv(fd, window.data(), static_cast<size_t>(scan.bytesToDiscard), MSG_DONTWAIT);
-            found = scan.found;
-            if (found)
-                break;
-            if (scan.bytesToDiscard > 0) {
-                if (deadline.hasExpired())
-                    break;
-                continue;
-            }
-            if (scan.stuck) {
-                next = IoWait::DeadlineOnly;
-            } else if (peerFinishedSending(fd)) {
-                break; // what is left can never grow into the tag
-            } else {
-                // Wake only when more than what was already searched has arrived.
-                setReceiveLowWater(fd, static_cast<int>(n) + 1);
-                lowWaterRaised = true;
-            }
-        } else if (n == 0) {
-            reportEndOfStream(0); // closed by the peer: the tag can never come
+    bool found = false;
+    for (;;) {
+        found = hunt.take(inboundBytes);
+        if (found)
             break;
-        } else {
-            const int error = lastError();
-            if (error == WinsockError::Interrupted)
-                continue;
-            if (error != WinsockError::WouldBlock) {
-                reportReadFailure(error);
-                break;
-            }
-        }
-        if (waitFor(next, deadline, fd) != WaitResult::Retry)
+        int moved = 0;
+        const FillResult fill = fillInbound(fd, kInboundLimit, &moved);
+        if (fill == FillResult::Ended)
+            break;
+        if (fill == FillResult::Read)
+            continue;
+        if (waitFor(IoWait::Readable, deadline, fd) != WaitResult::Retry)
             break;
     }
-    if (lowWaterRaised)
-        setReceiveLowWater(fd, 1);
     afterUserInterfaceRead(fd);
     return found;
+}
+
+QHostAddress CManagedSocket::peerHostAddress() {
+    DescriptorUse use(*this);
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    if (!use || ::getpeername(use.get(), reinterpret_cast<sockaddr*>(&sa), &length) != 0)
+        return {};
+    return QHostAddress(ntohl(sa.sin_addr.s_addr));
 }
 
 bool CManagedSocket::FindRemoteAddress() {
@@ -691,16 +722,26 @@ bool CManagedSocket::FindRemoteAddress() {
     return true;
 }
 
+void CManagedSocket::setEventWindow(QObject* window) {
+    if (window != eventTarget)
+        inboundAnnounced = false;
+    eventTarget = window;
+}
+
+void CManagedSocket::announceData() {
+    isDataReadyPending = true;
+    inboundAnnounced = true;
+    post(ORV_SM_DATAREADY, 0, socketId);
+}
+
 void CManagedSocket::Rearm() {
     isDataReadyPending = false;
-    if (kind() != kSocketConnection || endOfStreamReported || connecting)
+    if (kind() != kSocketConnection || connecting)
         return;
-    if (HasData()) {
-        isDataReadyPending = true;
-        mayHoldUnreadData = true;
-        post(ORV_SM_DATAREADY, 0, socketId);
-    } else {
-        mayHoldUnreadData = false;
-    }
+    const bool unannounced = !inboundBytes.isEmpty() && !inboundAnnounced;
+    const bool waiting = !endOfStreamReported && systemHasData();
+    mayHoldUnreadData = waiting;
+    if (waiting || unannounced)
+        announceData();
     updateReadWatch();
 }

@@ -29,6 +29,8 @@ class CManagedSocket : public QObject {
 
 public:
     static constexpr int kDefaultBufferSize = 1024;
+    // The most that the inbound buffer holds: bytes received and not yet used by the owner.
+    static constexpr int kInboundLimit = 64 * 1024;
 
     ~CManagedSocket() override;
 
@@ -39,7 +41,9 @@ public:
     void setBroadcastMember(bool member) { isBroadcastMember = member; }
     bool dataReadyPending() const { return isDataReadyPending; }
     QObject* eventWindow() const { return eventTarget; }
-    void setEventWindow(QObject* window) { eventTarget = window; }
+    // A new event window is the connection's new owner: bytes already in the inbound buffer are
+    // announced to it at the next re-arm.
+    void setEventWindow(QObject* window);
     QObject* clientWindow() const { return clientTarget; }
     void setClientWindow(QObject* window) { clientTarget = window; }
     bool cancelRequested() const { return cancelFlag.load(); }
@@ -54,8 +58,20 @@ public:
     // The local port, and the count of bytes received and not yet read (0 when closed).
     quint16 localPort();
     int bytesAvailable();
+    // The peer's address, without any event; null when it cannot be had.
+    QHostAddress peerHostAddress();
 
-    // Whether at least one byte waits to be read.
+    // Bytes received and not yet used, oldest first. Whoever reads the connection owns it: the
+    // user-interface thread, or a transfer's worker thread during its data phase. Every read
+    // takes from it before it reads from the system, so bytes that arrived behind the last
+    // message of one owner go to the next.
+    QByteArray& inbound() { return inboundBytes; }
+    // Moves what has arrived into the inbound buffer without waiting: at most `maxBytes`, and
+    // never past kInboundLimit. Returns the count moved. The peer's close or a broken connection
+    // is reported as ORV_SM_CLOSED once the bytes ahead of it have been moved.
+    int readAvailable(int maxBytes);
+
+    // Whether at least one byte waits to be read, in the inbound buffer or in the system.
     bool HasData();
     // Reads until `count` bytes have come into `buffer` (or, without `wait`, until nothing more is
     // available), the connection ends, or a cancel arrives. Returns the number of bytes read.
@@ -63,11 +79,14 @@ public:
     // Sends all `count` bytes, waiting while the connection is full. Returns the number sent.
     int SendAll(const char* bytes, int count);
     // Discards stream bytes up to and including the first occurrence of `tag`. A zero byte ahead
-    // of the tag hides it; the wait then ends only by its time-out.
+    // of the tag hides it; the wait then ends only by its time-out. Bytes behind the tag stay in
+    // the inbound buffer for the next read.
     bool WaitForTag(const QByteArray& tag, std::chrono::milliseconds timeout);
     // Fills peerAddress() and posts ORV_SM_GETREMOTEINFO.
     bool FindRemoteAddress();
-    // Ends the pending data-ready notice; data already waiting is announced again at once.
+    // Ends the pending data-ready notice. Data waiting in the system is announced again at once,
+    // and so are buffered bytes that the present event window has not yet been told of; bytes
+    // that it was told of (a message not yet whole) wait for more to arrive.
     void Rearm();
     // Makes the blocking operation under way (or the next one) give up.
     void Cancel();
@@ -82,6 +101,7 @@ private:
     friend class CSocketManager;
     enum class IoWait { Readable, Writable, DeadlineOnly };
     enum class WaitResult { Retry, Cancelled, TimedOut };
+    enum class FillResult { Read, WouldBlock, Ended };
     class DescriptorUse;
 
     CManagedSocket(CSocketManager& owner, QObject* eventWindow, QObject* clientWindow);
@@ -119,6 +139,9 @@ private:
     void createNotifiers(int descriptor);
     void deleteNotifiers();
     int peekOne(int descriptor, int* error);
+    bool systemHasData();
+    void announceData();
+    FillResult fillInbound(int descriptor, int maxBytes, int* moved);
 
     CSocketManager& manager;
     const SocketId socketId;
@@ -133,6 +156,8 @@ private:
     int protocolState = 0;
     QByteArray remoteUserName;
     QString remoteAddress;
+    QByteArray inboundBytes;
+    bool inboundAnnounced = false; // the event window has had a notice since bytes were buffered
     bool probe = false;
     int activeOperations = 0; // guarded by the manager's table lock
     bool removed = false;     // likewise: out of the table, deleted when the last operation ends

@@ -71,16 +71,7 @@ private:
 CSocketManager::CSocketManager(QObject* eventWindow, QObject* clientWindow,
                                const CNetworkSettings& settings)
     : defaultEventWindow(eventWindow),
-      defaultClientWindow(clientWindow ? clientWindow : eventWindow), network(settings) {
-    for (int port = network.firstProbePort; port <= network.lastProbePort; ++port) {
-        probeListenerId = CreateSocket(kSocketListening, static_cast<quint16>(port));
-        if (probeListenerId != kNoSocket) {
-            probeListenPort = static_cast<quint16>(port);
-            socket(probeListenerId)->setProbe(true);
-            break;
-        }
-    }
-}
+      defaultClientWindow(clientWindow ? clientWindow : eventWindow), network(settings) {}
 
 CSocketManager::~CSocketManager() {
     for (SocketId probe : {probeListenerId, probeCallerId, probeAcceptedId})
@@ -341,9 +332,30 @@ bool CSocketManager::FindRemoteAddress(SocketId id) {
     return s && s->kind() == kSocketConnection && s->FindRemoteAddress();
 }
 
+// The probe listener exists only while a lookup runs: the first free port from firstProbePort.
+void CSocketManager::openProbeListener() {
+    if (IsOpen(probeListenerId))
+        return;
+    for (int port = network.firstProbePort; port <= network.lastProbePort; ++port) {
+        probeListenerId = CreateSocket(kSocketListening, static_cast<quint16>(port));
+        if (probeListenerId != kNoSocket) {
+            probeListenPort = static_cast<quint16>(port);
+            socket(probeListenerId)->setProbe(true);
+            return;
+        }
+    }
+}
+
+void CSocketManager::closeProbeListener() {
+    const SocketId id = probeListenerId;
+    probeListenerId = kNoSocket;
+    RemoveSocket(id);
+}
+
 bool CSocketManager::FindLocalAddress() {
     if (IsOpen(probeCallerId))
         return false; // a lookup is already under way
+    openProbeListener();
     if (probeListenerId == kNoSocket) {
         // No probe port could be had: answer from the interfaces alone rather than never.
         localAddressText = network.bindAddress.isNull()
@@ -367,6 +379,7 @@ bool CSocketManager::FindLocalAddress() {
     s->setProbe(true);
     if (!addToTable(s)) {
         delete s;
+        closeProbeListener();
         return true;
     }
     probeCallerId = s->id();
@@ -377,6 +390,7 @@ bool CSocketManager::FindLocalAddress() {
         if (error != WinsockError::None) {
             probeCallerId = kNoSocket;
             reportCreationFailure(s, error);
+            closeProbeListener();
         }
     } else {
         // A host name that does not resolve still leaves the interfaces to answer from.
@@ -397,13 +411,14 @@ void CSocketManager::probeConnected(CManagedSocket& caller) {
     PostRegisteredMessage(defaultEventWindow, ORV_SM_GETLOCALINFO, 0, kNoSocket);
 }
 
-// The probe's two connections have done their work once the caller has its answer; they leave
-// the table instead of holding two slots closed until the program ends.
+// The probe's sockets have done their work once the caller has its answer (or has failed); they
+// leave the table instead of holding slots, and a port, until the program ends.
 void CSocketManager::closeProbeSocket(CManagedSocket& s) {
     const SocketId id = s.id();
-    if (id == probeCallerId)
+    if (id == probeCallerId) {
         probeCallerId = kNoSocket;
-    else if (id == probeAcceptedId)
+        closeProbeListener();
+    } else if (id == probeAcceptedId)
         probeAcceptedId = kNoSocket;
     else
         return;

@@ -94,6 +94,7 @@ public:
     int socketCount() const;
     int highestSlot() const;
     int slotOf(SocketId id) const;
+    // The local address probe's listener, open only while a lookup runs, and its last port.
     quint16 probePort() const { return probeListenPort; }
     SocketId probeListener() const { return probeListenerId; }
 
@@ -114,6 +115,8 @@ private:
     void reportLateCreationFailure(CManagedSocket& socket, int error);
     void probeConnected(CManagedSocket& caller);
     void closeProbeSocket(CManagedSocket& socket);
+    void openProbeListener();
+    void closeProbeListener();
 
     QPointer<QObject> defaultEventWindow;
     QPointer<QObject> defaultClientWindow;

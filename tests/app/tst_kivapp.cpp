@@ -1,3 +1,4 @@
+#include "KivCopy.h"
 #include "app/CKivApp.h"
 #include "base/KivMessages.h"
 #include "chat/CKivView.h"
@@ -6,7 +7,6 @@
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
-#include "sound/CSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
 #include "net/SocketEvents.h"
@@ -20,29 +20,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-class SilentPlayer : public CSoundPlayer {
-public:
-    void play(const QString&) override {}
-};
-
-// Each test runs a copy of Kiv on its own loopback address with its own settings file.
-struct KivCopy {
-    QTemporaryDir folder;
-    CSettingsStore store{folder.filePath(QStringLiteral("settings.db"))};
-    SilentPlayer player;
-    CNetworkSettings network;
-    std::unique_ptr<CKivApp> app;
-
-    explicit KivCopy(const char* address) {
-        network.bindAddress = QHostAddress(QString::fromLatin1(address));
-        app = std::make_unique<CKivApp>(store, player, network);
-    }
-};
-
-} // namespace
 
 // Start-up and shutdown of the application object.
 class KivAppTest : public QObject {
@@ -146,8 +123,7 @@ private Q_SLOTS:
         QCOMPARE(document->title(), QStringLiteral("notes.kiv"));
         QCOMPARE(document->toPlainText(), QStringLiteral("first line\nsecond \u00e9"));
         QCOMPARE(kiv.app->listeningSocket(), kNoSocket);
-        QCOMPARE(kiv.app->socketManager()->socketCount(), 1);       // only the probe listener
-        QVERIFY(!kiv.app->mainFrame()->action(32803)->isEnabled()); // Copy Local IP, for good
+        QTRY_COMPARE(kiv.app->socketManager()->socketCount(), 0); // the probe has finished
     }
 
     void windowsEnterAndLeaveTheTable() {
@@ -156,6 +132,8 @@ private Q_SLOTS:
         CKivView* first = kiv.app->NewDocument();
         CKivView* second = kiv.app->NewDocument();
         QCOMPARE(first->kind(), WindowKind::Document); // the kind goes back to Document
+        QCOMPARE(first->title(), QStringLiteral("Kiv1"));
+        QCOMPARE(second->title(), QStringLiteral("Kiv2"));
         QCOMPARE(kiv.app->windowCount(), 3);
         QCOMPARE(kiv.app->windowSlotOf(second), 3);
         QCOMPARE(kiv.app->lastCreatedView(), second);
@@ -209,13 +187,8 @@ private Q_SLOTS:
         };
         QCOMPARE(menuTitles(),
                  (QStringList{"&File", "&Edit", "&Options", "&View", "&Window", "&Help"}));
-        QVERIFY(!frame->action(32772)->isEnabled()); // the Local Broadcast Window is open
-        QVERIFY(frame->action(32773)->isEnabled());
         kiv.app->CloseWindowsOfKind(-1);
         QTRY_COMPARE(menuTitles(), (QStringList{"&File", "&Options", "&View", "&Help"}));
-        QTRY_VERIFY(frame->action(32772)->isEnabled()); // once the window is gone
-
-        QVERIFY(!frame->action(32773)->isEnabled());
     }
 
     void autoTileAndTilingDirectionAreSaved() {
@@ -258,7 +231,7 @@ private Q_SLOTS:
         };
         {
             CSettingsStore store(path);
-            SilentPlayer player;
+            RecordingPlayer player;
             CNetworkSettings network;
             network.bindAddress = QHostAddress(QStringLiteral("127.0.0.70"));
             CKivApp app(store, player, network);
@@ -282,7 +255,7 @@ private Q_SLOTS:
             QCOMPARE(readNumber(kValueX1), outer.left()); // the normal rectangle stays
         }
         CSettingsStore store(path);
-        SilentPlayer player;
+        RecordingPlayer player;
         CNetworkSettings network;
         network.bindAddress = QHostAddress(QStringLiteral("127.0.0.70"));
         CKivApp app(store, player, network);

@@ -3,7 +3,6 @@
 #include "EventRecorder.h"
 #include "base/KivDurations.h"
 #include "net/CCallSetup.h"
-#include "net/CIncomingCallDialog.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "settings/CSettingsKey.h"
@@ -15,15 +14,20 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
-// Handles events until `done` holds or the deadline passes; returns `done()`.
+// Handles events until `done` holds or the deadline passes; returns `done()`. Blocks between
+// events (a timer wakes it now and then to look again), so that it costs no processor time of
+// its own: tests that measure processor time wait with it.
 inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(20);
     while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 
@@ -36,15 +40,15 @@ public:
     QStringList events;
 };
 
-// The main frame's part in a call, as a test wants it: the prompt answers as told, windows that
-// are opened adopt the connection into a recorder, everything shown is kept.
+// The main frame's part in a call, as a test wants it: the prompt answers as told (or is held
+// open until the test answers it), windows that are opened adopt the connection into a recorder,
+// everything shown is kept.
 class FakeHost : public CCallSetupHost {
 public:
-    enum Prompt { Accept, Refuse, RealDialog };
+    enum Prompt { Accept, Refuse, Hold };
 
     Prompt prompt = Accept;
     std::function<void()> whilePromptIsOpen;
-    std::chrono::milliseconds promptTimeout{std::chrono::seconds(5)};
     bool acceptFiles = false;
     bool machineOn = false;
     bool machineBusy = false;
@@ -55,21 +59,23 @@ public:
     QList<SocketId> remoteWindows;
     QList<SocketId> transferWindows;
     QByteArray answerHeader;
+    QList<Answer> openPrompts; // held prompts, oldest first
 
     CSocketManager* sockets = nullptr;
     QObject* adoptingWindow = nullptr;
 
-    bool askIncomingCall(const QByteArray& callerName) override {
+    void askIncomingCall(const QByteArray& callerName, Answer answer) override {
         callPrompts << callerName;
         if (whilePromptIsOpen)
             whilePromptIsOpen();
-        if (prompt == RealDialog)
-            return CIncomingCallDialog::askIncomingCall(nullptr, callerName, promptTimeout);
-        return prompt == Accept;
+        if (prompt == Hold)
+            openPrompts << std::move(answer);
+        else
+            answer(prompt == Accept);
     }
-    bool askIncomingFile(const QByteArray& callerName) override {
+    void askIncomingFile(const QByteArray& callerName, Answer answer) override {
         filePrompts << callerName;
-        return acceptFiles;
+        answer(acceptFiles);
     }
     void openRemoteWindow(SocketId connection) override {
         remoteWindows << connection;
@@ -97,13 +103,19 @@ private:
     }
 };
 
-// Stands in for the main frame: hands every event to the call set-up, then records it.
+// Stands in for the main frame: hands every event to the call set-up, then records it. Counts
+// the socket errors that the main frame would show.
 class FrameWindow : public EventRecorder {
 public:
     CCallSetup* setup = nullptr;
+    int shownErrors = 0;
 
 protected:
     bool event(QEvent* e) override {
+        auto* message = dynamic_cast<CRegisteredMessage*>(e);
+        if (setup && message && e->type() == ORV_SM_ERROR &&
+            !setup->isEndOfCallSetup(int(message->firstParam()), SocketId(message->secondParam())))
+            ++shownErrors;
         if (setup)
             setup->handleSocketEvent(e);
         return EventRecorder::event(e);
@@ -140,7 +152,6 @@ struct CallSetupSide {
         listener = sockets->CreateSocket(kSocketListening, CSocketManager::kKivPort);
         host.sockets = sockets.get();
         host.adoptingWindow = &adoptingView;
-        host.promptTimeout = durations.promptTimeout;
         setup = std::make_unique<CCallSetup>(*sockets, store, sounds, host, &frame, durations, [] {
             return QDateTime(QDate(2026, 12, 7), QTime(9, 5));
         });

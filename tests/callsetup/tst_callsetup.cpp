@@ -1,4 +1,6 @@
 #include "CallSetupSide.h"
+#include "ProcessUsage.h"
+#include "ResettingPeer.h"
 #include "base/KivMessages.h"
 #include "net/WireFormat.h"
 
@@ -7,6 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 using namespace std::chrono_literals;
 
@@ -17,6 +23,7 @@ const char* const kAnswererAddress = "127.0.0.21";
 const char* const kCallerAddress = "127.0.0.22";
 const char* const kNobodyAddress = "127.0.0.23";
 const char* const kScriptedAnswererAddress = "127.0.0.24";
+const char* const kOtherCallerAddress = "127.0.0.25";
 
 const QString kConnectFailed = SoundEvent::ConnectFailed;
 const QString kConnectSuccess = SoundEvent::ConnectSuccess;
@@ -73,15 +80,17 @@ QList<int> titleForms(const EventRecorder& window) {
 struct ScriptedCaller {
     QTcpSocket socket;
     QByteArray received;
+    bool connected = false; // once connected, even if closed since
 
     ScriptedCaller() {
         QObject::connect(&socket, &QTcpSocket::readyRead, &socket,
                          [this] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::connected, &socket, [this] { connected = true; });
     }
-    bool connectTo(const char* address) {
-        socket.bind(QHostAddress(QString::fromLatin1(kCallerAddress)));
+    bool connectTo(const char* address, const char* from = kCallerAddress) {
+        socket.bind(QHostAddress(QString::fromLatin1(from)));
         socket.connectToHost(QString::fromLatin1(address), CSocketManager::kKivPort);
-        return waitUntil([this] { return socket.state() == QAbstractSocket::ConnectedState; });
+        return waitUntil([this] { return connected; });
     }
     void send(const QByteArray& bytes) {
         socket.write(bytes);
@@ -90,7 +99,7 @@ struct ScriptedCaller {
     bool closedByPeer() const { return socket.state() == QAbstractSocket::UnconnectedState; }
 };
 
-enum class DuringPrompt { Nothing, CallerHangsUp, MachineSwitchedOn };
+enum class DuringPrompt { Nothing, CallerHangsUp, MachineSwitchedOn, HangUpAfterSending };
 
 } // namespace
 
@@ -112,6 +121,14 @@ private Q_SLOTS:
     void refusedCallerThatStaysIsClosedAfterTheLinger();
     void callerAgainstScriptedAnswerer_data();
     void callerAgainstScriptedAnswerer();
+    void bytesBehindTheLastMessageGoToTheWindow();
+    void stalledPeersHoldUpNobody();
+    void silentPeerDoesNotDelayAnAnswer();
+    void promptsAreAnsweredInAnyOrder();
+    void connectAndResetLoop();
+    void junkIsSkippedWithoutSpinning_data();
+    void junkIsSkippedWithoutSpinning();
+    void idleCallersAreLimitedAndClosed();
     void answerHeader_data();
     void answerHeader();
 };
@@ -143,10 +160,6 @@ void CallSetupTest::chatCall_data() {
         << QByteArray("Kiv Client") << QByteArrayList{"Kiv Client"} << QStringList{kIncomingCall};
     QTest::newRow("refused by the user")
         << QByteArray("Ann") << QByteArray("Bob") << FakeHost::Refuse << false << false << false
-        << QByteArray("Ann") << QByteArray("Bob") << QByteArrayList{"Bob"}
-        << QStringList{kIncomingCall, kConnectFailed};
-    QTest::newRow("prompt times out")
-        << QByteArray("Ann") << QByteArray("Bob") << FakeHost::RealDialog << false << false << false
         << QByteArray("Ann") << QByteArray("Bob") << QByteArrayList{"Bob"}
         << QStringList{kIncomingCall, kConnectFailed};
     QTest::newRow("answering machine takes the call")
@@ -256,7 +269,7 @@ void CallSetupTest::answererAgainstScriptedCaller_data() {
     QTest::addColumn<QStringList>("sounds");
     QTest::addColumn<QStringList>("statusTexts");
 
-    const QByteArray name255(255, 'n');
+    const QByteArray longest(CCallSetup::kMaxPeerNameLength, 'n');
     const FakeHost::Prompt accept = FakeHost::Accept;
     const DuringPrompt nothing = DuringPrompt::Nothing;
     QTest::newRow("stray bytes before KRIAM")
@@ -270,11 +283,19 @@ void CallSetupTest::answererAgainstScriptedCaller_data() {
         << QByteArray("KRIAM") + integer(1) + integer(-3) << accept << nothing << false << false
         << QByteArrayList{""} << QByteArrayList{} << 1 << 1 << QStringList{kIncomingCall}
         << QStringList{};
-    QTest::newRow("longest name") << kriam(1, name255) << accept << nothing << false << false
-                                  << QByteArrayList{name255} << QByteArrayList{} << 1 << 1
+    QTest::newRow("longest name") << kriam(1, longest) << accept << nothing << false << false
+                                  << QByteArrayList{longest} << QByteArrayList{} << 1 << 1
                                   << QStringList{kIncomingCall} << QStringList{};
-    QTest::newRow("name too long breaks the connection")
-        << kriam(1, QByteArray(256, 'n')) << accept << nothing << false << false << QByteArrayList{}
+    QTest::newRow("name too long is refused without a prompt")
+        << kriam(1, longest + 'n') << accept << nothing << false << false << QByteArrayList{}
+        << QByteArrayList{} << 0 << 0 << QStringList{kConnectFailed} << QStringList{};
+    QTest::newRow("a name too long that hides another KRIAM is still refused once")
+        << kriam(1, "KRIAM" + integer(1) + text("Cy") + longest) << accept << nothing << false
+        << false << QByteArrayList{} << QByteArrayList{} << 0 << 0 << QStringList{kConnectFailed}
+        << QStringList{};
+    QTest::newRow("KRIAM cut short by a hang-up opens no prompt")
+        << QByteArray("KRIAM") + integer(1) + integer(9) + "Cy" << accept
+        << DuringPrompt::HangUpAfterSending << false << false << QByteArrayList{}
         << QByteArrayList{} << -1 << 0 << QStringList{kConnectFailed} << QStringList{};
     for (const int kind : {0, 2, 4, -1})
         QTest::addRow("call kind %d refused", kind)
@@ -345,6 +366,8 @@ void CallSetupTest::answererAgainstScriptedCaller() {
         caller.socket.disconnectFromHost();
     else
         caller.send(afterKhiam);
+    if (duringPrompt == DuringPrompt::HangUpAfterSending)
+        caller.socket.abort();
 
     if (answer >= 0) {
         QVERIFY(waitUntil([&] { return caller.received.size() >= 9; }));
@@ -378,6 +401,8 @@ void CallSetupTest::answererAgainstScriptedCaller() {
         QCOMPARE(answerer.frame.countOf(ORV_SM_CLOSED), 0);
         QVERIFY(answerer.sockets->IsInTable(adopted));
     }
+    // An answer given to a prompt is acted on from the event loop.
+    QVERIFY(waitUntil([&] { return answerer.player.events.size() >= sounds.size(); }));
     QCOMPARE(answerer.player.events, sounds);
     QCOMPARE(answerer.host.statusTexts, statusTexts);
 }
@@ -435,9 +460,16 @@ void CallSetupTest::callerAgainstScriptedAnswerer_data() {
     QTest::newRow("answer cut short by a hang-up is a failure")
         << khiam("Srv") << QByteArray("KHKIV\x01") << true << 3 << QByteArray("Srv")
         << QList<int>{1} << QStringList{kConnectFailed} << QStringList{} << false;
-    QTest::newRow("name too long breaks the connection")
-        << QByteArray("KHIAM") + integer(256) + QByteArray(256, 'n') << QByteArray() << false << 2
-        << QByteArray() << QList<int>{1} << QStringList{kConnectFailed} << QStringList{} << false;
+    QTest::newRow("name too long fails the call")
+        << QByteArray("KHIAM") + integer(CCallSetup::kMaxPeerNameLength + 1) +
+               QByteArray(CCallSetup::kMaxPeerNameLength + 1, 'n')
+        << QByteArray() << false << 2 << QByteArray() << QList<int>{1}
+        << QStringList{kConnectFailed} << QStringList{kUnable} << false;
+    QTest::newRow("longest name") << khiam(QByteArray(CCallSetup::kMaxPeerNameLength, 'n'))
+                                  << khkiv(1) << false << 4
+                                  << QByteArray(CCallSetup::kMaxPeerNameLength, 'n')
+                                  << QList<int>{0} << QStringList{kConnectSuccess} << QStringList{}
+                                  << true;
     QTest::newRow("KHIAM never comes")
         << QByteArray("KHIAX") << QByteArray() << false << 2 << QByteArray() << QList<int>{1}
         << QStringList{kConnectFailed} << QStringList{kUnable} << false;
@@ -503,6 +535,258 @@ void CallSetupTest::callerAgainstScriptedAnswerer() {
                  static_cast<QObject*>(&caller.chatWindow));
 }
 
+// ---- no peer holds up another ------------------------------------------------------------------
+
+// Bytes that came right behind the last handshake message belong to the window that takes the
+// connection, on both sides.
+void CallSetupTest::bytesBehindTheLastMessageGoToTheWindow() {
+    CallSetupSide answerer(kAnswererAddress, shortDurations());
+    ScriptedCaller caller;
+    QVERIFY(caller.connectTo(kAnswererAddress));
+    QVERIFY(waitUntil([&] { return !caller.received.isEmpty(); }));
+    caller.send(kriam(1, "Cy") + "typed at once");
+    QVERIFY(answerer.adoptingView.waitFor(ORV_SM_DATAREADY));
+    const SocketId answered = answerer.host.remoteWindows.value(0);
+    QCOMPARE(answerer.sockets->ReceiveText(answered, 0, false, 1024), QByteArray("typed at once"));
+
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QString::fromLatin1(kScriptedAnswererAddress)),
+                          CSocketManager::kKivPort));
+    CallSetupSide calling(kCallerAddress, shortDurations(), "Bob");
+    const SocketId call = calling.call(kScriptedAnswererAddress);
+    QVERIFY(waitUntil([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+    QByteArray received;
+    QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+        received += peer->readAll();
+        if (received == kriam(1, "Bob")) {
+            peer->write(khkiv(1) + "hi there");
+            peer->flush();
+        }
+    });
+    peer->write(khiam("Srv"));
+    QVERIFY(calling.chatWindow.waitFor(ORV_SM_DATAREADY, call));
+    QCOMPARE(calling.sockets->ReceiveText(call, 0, false, 1024), QByteArray("hi there"));
+}
+
+// A dozen peers that each sent part of a message and went quiet: a new caller is still greeted
+// at once and its call goes through, while they wait for their own time limits.
+void CallSetupTest::stalledPeersHoldUpNobody() {
+    CallSetupSide answerer(kAnswererAddress, shortDurations(60s));
+    const QList<QByteArray> halves{
+        "KRI",
+        QByteArray("KRIAM") + integer(1) + integer(20) + "Mal",
+        QByteArray("\0", 1) + kriam(1, "Hidden"),
+        QByteArray("KRIAM") + QByteArray("\x01\x00", 2),
+    };
+    std::vector<std::unique_ptr<ScriptedCaller>> stalled;
+    for (int i = 0; i < 12; ++i) {
+        stalled.push_back(std::make_unique<ScriptedCaller>());
+        QVERIFY(stalled.back()->connectTo(kAnswererAddress));
+        stalled.back()->send(halves[i % halves.size()]);
+    }
+    QVERIFY(waitUntil([&] {
+        return std::all_of(stalled.begin(), stalled.end(),
+                           [](const auto& peer) { return !peer->received.isEmpty(); });
+    }));
+
+    CallSetupSide caller(kOtherCallerAddress, shortDurations(60s), "Bob");
+    QElapsedTimer clock;
+    clock.start();
+    const SocketId call = caller.call(kAnswererAddress);
+    QVERIFY(caller.chatWindow.waitFor(KIV_KM_SETTITLE, -1, 3000));
+    qInfo("call past 12 stalled peers answered in %lld ms", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(titleForms(caller.chatWindow), QList<int>{0});
+    QCOMPARE(caller.sockets->socket(call)->callState(), 4);
+    QCOMPARE(answerer.host.callPrompts, QByteArrayList{"Bob"});
+    QCOMPARE(answerer.setup->connectionsInSetUp(), 12);
+    for (const auto& peer : stalled)
+        QCOMPARE(peer->received, khiam("Kiv Server")); // greeted, and nothing more
+}
+
+// A peer that sends half of its call kind while another caller's prompt is open does not hold
+// up the answer to that prompt; and a call cut short by a reset opens no prompt.
+void CallSetupTest::silentPeerDoesNotDelayAnAnswer() {
+    CallSetupSide answerer(kAnswererAddress, shortDurations(60s));
+    answerer.host.prompt = FakeHost::Hold;
+    ScriptedCaller real;
+    QVERIFY(real.connectTo(kAnswererAddress));
+    QVERIFY(waitUntil([&] { return !real.received.isEmpty(); }));
+    real.received.clear();
+    real.send(kriam(1, "Real"));
+    QVERIFY(waitUntil([&] { return answerer.host.openPrompts.size() == 1; }));
+
+    ScriptedCaller silent;
+    QVERIFY(silent.connectTo(kAnswererAddress, kOtherCallerAddress));
+    QVERIFY(waitUntil([&] { return !silent.received.isEmpty(); }));
+    silent.send(QByteArray("KRIAM\x01\x00", 7));
+    ScriptedCaller cut;
+    QVERIFY(cut.connectTo(kAnswererAddress, kOtherCallerAddress));
+    QVERIFY(waitUntil([&] { return !cut.received.isEmpty(); }));
+    cut.send(QByteArray("KRIAM") + integer(1) + integer(9) + "Cut");
+    cut.socket.abort();
+    QVERIFY(waitUntil([&] { return answerer.player.events.contains(kConnectFailed); }));
+
+    QElapsedTimer clock;
+    clock.start();
+    answerer.host.openPrompts.takeFirst()(true);
+    QVERIFY(waitUntil([&] { return real.received.size() >= 9; }, 2000));
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(real.received, khkiv(1));
+    QCOMPARE(answerer.host.remoteWindows.size(), 1);
+    QCOMPARE(answerer.host.callPrompts, QByteArrayList{"Real"});
+    QVERIFY(answerer.host.openPrompts.isEmpty());
+    QVERIFY(silent.socket.state() == QAbstractSocket::ConnectedState);
+}
+
+// Two prompts on screen: each can be answered first, and each answer reaches its own caller.
+void CallSetupTest::promptsAreAnsweredInAnyOrder() {
+    CallSetupSide answerer(kAnswererAddress, shortDurations(60s));
+    answerer.host.prompt = FakeHost::Hold;
+    ScriptedCaller older;
+    ScriptedCaller newer;
+    QVERIFY(older.connectTo(kAnswererAddress));
+    QVERIFY(newer.connectTo(kAnswererAddress, kOtherCallerAddress));
+    QVERIFY(waitUntil([&] { return !older.received.isEmpty() && !newer.received.isEmpty(); }));
+    older.received.clear();
+    newer.received.clear();
+    older.send(kriam(1, "Older"));
+    QVERIFY(waitUntil([&] { return answerer.host.openPrompts.size() == 1; }));
+    newer.send(kriam(1, "Newer"));
+    QVERIFY(waitUntil([&] { return answerer.host.openPrompts.size() == 2; }));
+    QCOMPARE(answerer.host.callPrompts, (QByteArrayList{"Older", "Newer"}));
+
+    // The older prompt is answered first, while the newer one is still open.
+    answerer.host.openPrompts[0](true);
+    QVERIFY(waitUntil([&] { return older.received.size() >= 9; }));
+    QCOMPARE(older.received, khkiv(1));
+    QVERIFY(newer.received.isEmpty());
+    answerer.host.openPrompts[1](false);
+    QVERIFY(waitUntil([&] { return newer.received.size() >= 9; }));
+    QCOMPARE(newer.received, khkiv(0));
+    // A prompt answers once; a second answer changes nothing.
+    answerer.host.openPrompts[1](true);
+    QCoreApplication::processEvents();
+    QCOMPARE(answerer.host.remoteWindows.size(), 1);
+}
+
+// A peer that connects and resets at once, thousands of times: every connection leaves the table
+// again, memory stays flat, and nothing but the close reaches the main frame for each.
+void CallSetupTest::connectAndResetLoop() {
+    CallSetupSide answerer(kAnswererAddress, shortDurations(60s));
+    const int slotsBefore = answerer.sockets->socketCount();
+    const auto loop = [&](int count) {
+        if (!connectAndResetMany(kAnswererAddress, kCallerAddress, count))
+            return false;
+        // Connections beyond the per-address limit are closed at once; the others by their
+        // close.
+        return waitUntil([&] {
+            return answerer.sockets->socketCount() == slotsBefore &&
+                   answerer.setup->connectionsInSetUp() == 0;
+        });
+    };
+    const bool firstLoop = loop(500);
+    QVERIFY2(firstLoop, qPrintable(QStringLiteral("%1 accepted, %2 closed, %3 sockets, %4 errors")
+                                       .arg(answerer.frame.countOf(ORV_SM_ACCEPTED))
+                                       .arg(answerer.frame.countOf(ORV_SM_CLOSED))
+                                       .arg(answerer.sockets->socketCount())
+                                       .arg(answerer.frame.countOf(ORV_SM_ERROR))));
+    const qint64 residentBefore = residentKiB();
+    QVERIFY(loop(3000));
+    QCOMPARE(answerer.frame.countOf(ORV_SM_ACCEPTED), 3500);
+    QVERIFY(answerer.frame.countOf(ORV_SM_CLOSED) > 0);
+    QVERIFY2(residentKiB() - residentBefore < 4096 || !residentMemoryTellsLeaks(),
+             qPrintable(QStringLiteral("%1 KiB more").arg(residentKiB() - residentBefore)));
+    QTRY_COMPARE(answerer.sockets->findChildren<CManagedSocket*>().size(), slotsBefore);
+    QCOMPARE(answerer.setup->connectionsInSetUp(), 0);
+    // Every error that reached the main frame was the end of a connection in set-up.
+    QCOMPARE(answerer.frame.shownErrors, 0);
+
+    CallSetupSide caller(kOtherCallerAddress, shortDurations(), "Bob");
+    caller.call(kAnswererAddress);
+    QVERIFY(caller.chatWindow.waitFor(KIV_KM_SETTITLE));
+    QCOMPARE(titleForms(caller.chatWindow), QList<int>{0});
+}
+
+void CallSetupTest::junkIsSkippedWithoutSpinning_data() {
+    QTest::addColumn<bool>("kriamFollows");
+    QTest::newRow("junk, then a call") << true;
+    QTest::newRow("junk alone times out") << false;
+}
+
+// 256 KiB with no zero byte and no tag: the scan moves on as the bytes come, and costs little.
+void CallSetupTest::junkIsSkippedWithoutSpinning() {
+    QFETCH(bool, kriamFollows);
+    CallSetupSide answerer(kAnswererAddress, shortDurations(1500ms));
+    ScriptedCaller caller;
+    QVERIFY(caller.connectTo(kAnswererAddress));
+    QVERIFY(waitUntil([&] { return !caller.received.isEmpty(); }));
+    caller.received.clear();
+    const qint64 cpuBefore = processCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    caller.send(QByteArray(256 * 1024, 'j') + (kriamFollows ? kriam(1, "Cy") : QByteArray()));
+    if (kriamFollows) {
+        QVERIFY(waitUntil([&] { return caller.received.size() >= 9; }));
+        QCOMPARE(caller.received, khkiv(1));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    } else {
+        QVERIFY(waitUntil([&] { return caller.closedByPeer(); }));
+        QVERIFY2(clock.elapsed() >= 1400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(answerer.host.statusTexts, QStringList{kUnable});
+    }
+    const qint64 cpu = processCpuMs() - cpuBefore;
+    qInfo("256 KiB of junk%s: %lld ms of processor time over %lld ms",
+          kriamFollows ? " then KRIAM" : " alone", cpu, clock.elapsed());
+    QVERIFY2(cpu < 500, qPrintable(QStringLiteral("%1 ms of CPU, %2 notices")
+                                       .arg(cpu)
+                                       .arg(answerer.frame.countOf(ORV_SM_DATAREADY))));
+}
+
+// Callers that connect and send nothing: at most kMaxSetupsPerAddress of them from one address
+// are kept, each only for the time limit; callers from elsewhere are greeted meanwhile.
+void CallSetupTest::idleCallersAreLimitedAndClosed() {
+    const auto limit = 1500ms;
+    CallSetupSide answerer(kAnswererAddress, shortDurations(limit));
+    const int slotsBefore = answerer.sockets->socketCount();
+    const int cap = CCallSetup::kMaxSetupsPerAddress;
+    std::vector<std::unique_ptr<ScriptedCaller>> idle;
+    QElapsedTimer sinceConnected;
+    sinceConnected.start();
+    for (int i = 0; i < cap + 8; ++i) {
+        idle.push_back(std::make_unique<ScriptedCaller>());
+        QVERIFY(idle.back()->connectTo(kAnswererAddress));
+    }
+    QVERIFY(waitUntil([&] {
+        return std::count_if(idle.begin(), idle.end(), [](const auto& peer) {
+                   return !peer->received.isEmpty() || peer->closedByPeer();
+               }) == cap + 8;
+    }));
+    const auto greeted = std::count_if(idle.begin(), idle.end(),
+                                       [](const auto& peer) { return !peer->received.isEmpty(); });
+    qInfo("%d idle callers from one address: %d greeted, %d closed at once", cap + 8, int(greeted),
+          cap + 8 - int(greeted));
+    QCOMPARE(int(greeted), cap);
+    QCOMPARE(answerer.sockets->socketCount(), slotsBefore + cap);
+
+    CallSetupSide caller(kOtherCallerAddress, shortDurations(), "Bob");
+    caller.call(kAnswererAddress);
+    QVERIFY(caller.chatWindow.waitFor(KIV_KM_SETTITLE));
+    QCOMPARE(titleForms(caller.chatWindow), QList<int>{0});
+
+    // Once the limit has passed with nothing sent, every idle connection is closed.
+    QVERIFY(waitUntil([&] { return answerer.sockets->socketCount() == slotsBefore + 1; }, 10000));
+    qInfo("idle callers closed %lld ms after they connected (limit %lld ms)",
+          sinceConnected.elapsed(), qint64(std::chrono::milliseconds(limit).count()));
+    QVERIFY(sinceConnected.elapsed() >= std::chrono::milliseconds(limit).count() - 50);
+    QVERIFY(waitUntil([&] {
+        return std::all_of(idle.begin(), idle.end(),
+                           [](const auto& peer) { return peer->closedByPeer(); });
+    }));
+    QCOMPARE(answerer.setup->connectionsInSetUp(), 0);
+}
+
 // ---- the answering machine's time stamp --------------------------------------------------------
 
 void CallSetupTest::answerHeader_data() {
@@ -529,5 +813,5 @@ void CallSetupTest::answerHeader() {
     QCOMPARE(made, header + "\r\n\r\n");
 }
 
-QTEST_MAIN(CallSetupTest)
+QTEST_GUILESS_MAIN(CallSetupTest)
 #include "tst_callsetup.moc"

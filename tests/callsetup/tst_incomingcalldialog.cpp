@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void answers();
     void askReturnsTheAnswer_data();
     void askReturnsTheAnswer();
+    void promptsDoNotBlockEachOther();
 };
 
 void IncomingCallDialogTest::looksLikeThePrompt() {
@@ -88,7 +90,7 @@ void IncomingCallDialogTest::looksLikeThePrompt() {
     QVERIFY(dialog.rect().contains(dialog.refuseButton()->geometry()));
 
     // A name longer than the line is cut short on screen but kept whole.
-    const QByteArray longName(255, 'W');
+    const QByteArray longName(4096, 'W');
     dialog.setCallerName(longName);
     QCOMPARE(dialog.callerName(), QString::fromLatin1(longName));
     QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
@@ -170,23 +172,48 @@ void IncomingCallDialogTest::answers() {
 
 void IncomingCallDialogTest::askReturnsTheAnswer_data() {
     QTest::addColumn<bool>("accept");
-    QTest::newRow("time-out") << false;
+    QTest::newRow("time-out refuses") << false;
     QTest::newRow("Accept") << true;
 }
 
-// The way the main frame asks: a modal run that ends with the user's answer or the time-out.
+// The way the main frame asks: a prompt of its own over the main window that answers once, with
+// the user's answer or the time-out, and then goes away.
 void IncomingCallDialogTest::askReturnsTheAnswer() {
     QFETCH(bool, accept);
-    if (accept) {
-        QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<CIncomingCallDialog*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            QCOMPARE(dialog->callerName(), QStringLiteral("Cy"));
-            QCOMPARE(dialog->label(), QStringLiteral("Incoming call from:"));
-            QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
-        });
-    }
-    QCOMPARE(CIncomingCallDialog::askIncomingCall(nullptr, "Cy", accept ? 60s : 100ms), accept);
+    QMainWindow mainWindow;
+    showMainWindow(mainWindow, MainWindowState::Normal);
+    QList<bool> answers;
+    QPointer<CIncomingCallDialog> dialog = CIncomingCallDialog::askIncomingCall(
+        &mainWindow, "Cy", accept ? 60s : 100ms, [&](bool answer) { answers << answer; });
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QVERIFY(dialog->isWindow());
+    QCOMPARE(dialog->callerName(), QStringLiteral("Cy"));
+    QCOMPARE(dialog->label(), QStringLiteral("Incoming call from:"));
+    QVERIFY(mainWindow.frameGeometry().contains(dialog->geometry().center()));
+    if (accept)
+        QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    QTRY_COMPARE(answers, QList<bool>{accept});
+    QTRY_VERIFY(!dialog); // deleted once answered
+}
+
+// Two prompts at once: the older one can be answered while the newer one is still open, and
+// each answer goes to its own call.
+void IncomingCallDialogTest::promptsDoNotBlockEachOther() {
+    QMainWindow mainWindow;
+    showMainWindow(mainWindow, MainWindowState::Normal);
+    QStringList answers;
+    CIncomingCallDialog* older = CIncomingCallDialog::askIncomingCall(
+        &mainWindow, "Older", 60s, [&](bool a) { answers << (a ? "Older yes" : "Older no"); });
+    CIncomingCallDialog* newer = CIncomingCallDialog::askIncomingCall(
+        &mainWindow, "Newer", 60s, [&](bool a) { answers << (a ? "Newer yes" : "Newer no"); });
+    QVERIFY(older->isVisible() && newer->isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::mouseClick(older->acceptButton(), Qt::LeftButton);
+    QCOMPARE(answers, QStringList{"Older yes"});
+    QVERIFY(newer->isVisible());
+    QTest::keyClick(newer, Qt::Key_Escape);
+    QCOMPARE(answers, (QStringList{"Older yes", "Newer no"}));
 }
 
 QTEST_MAIN(IncomingCallDialogTest)

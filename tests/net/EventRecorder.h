@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QTest>
+#include <QTimer>
 
 // Stands in for a window: records every named message posted to it, in arrival order.
 class EventRecorder : public QObject {
@@ -28,11 +29,14 @@ public:
         return n;
     }
 
-    // Handles events until a message of `type` (for `socket`, when given) has arrived.
+    // Handles events until a message of `type` (for `socket`, when given) has arrived. Blocks
+    // between events; a timer wakes it now and then so that the deadline is kept.
     bool waitFor(QEvent::Type type, SocketId socket = -1, int timeoutMs = 5000) {
         const QDeadlineTimer deadline(timeoutMs);
+        QTimer wake;
+        wake.start(20);
         while (countOf(type, socket) == 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return countOf(type, socket) > 0;
     }
 

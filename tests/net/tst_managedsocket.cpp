@@ -1,25 +1,12 @@
 #include "ConnectedPair.h"
+#include "ProcessUsage.h"
 #include "net/WinsockError.h"
 #include "net/WireFormat.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
-
-#include <sys/resource.h>
-
 using namespace std::chrono_literals;
-
-namespace {
-
-qint64 processCpuMs() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-}
-
-} // namespace
 
 // The per-connection behaviour of a Kiv socket, on real loopback connections.
 class ManagedSocketTest : public QObject {
@@ -147,11 +134,58 @@ private Q_SLOTS:
         clock.start();
         QVERIFY(!pair.manager->WaitForTag(pair.kiv, "KHIAM", 30s));
         QVERIFY(clock.elapsed() < 5000);
-        // The close is announced once the bytes ahead of it have been read.
-        QCOMPARE(pair.window.countOf(ORV_SM_CLOSED), 0);
-        QCOMPARE(pair.manager->ReceiveText(pair.kiv, 0, false, 64), QByteArray("partial KHI"));
-        pair.manager->RearmDataReady(pair.kiv);
         QVERIFY(pair.window.waitFor(ORV_SM_CLOSED, pair.kiv));
+        QCOMPARE(pair.window.countOf(ORV_SM_CLOSED), 1);
+    }
+
+    // The bytes behind a tag stay for the next read, also when they came in the same segment.
+    void bytesBehindTheTagAreReadNext() {
+        ConnectedPair pair;
+        QVERIFY(pair.connect());
+        pair.peerSend(QByteArray(5000, 'x') + "KCFAK" + WireFormat::encodeInteger(9) + "tail");
+        QTRY_COMPARE(pair.socket()->bytesAvailable(), 5013);
+        QVERIFY(pair.manager->WaitForTag(pair.kiv, "KCFAK", 5s));
+        QCOMPARE(pair.socket()->bytesAvailable(), 8);
+        QCOMPARE(pair.manager->ReceiveInteger(pair.kiv), 9);
+        QCOMPARE(pair.manager->ReceiveText(pair.kiv, 0, false, 64), QByteArray("tail"));
+    }
+
+    // A wait for a tag behind a full receive buffer of junk moves on as bytes come, and costs
+    // little: it never looks at the same bytes twice.
+    void waitForTagThroughJunkDoesNotSpin() {
+        ConnectedPair pair;
+        QVERIFY(pair.connect());
+        const QByteArray junk(256 * 1024, 'j');
+        const qint64 cpuBefore = processCpuMs();
+        pair.peer.write(junk);
+        QVERIFY(!pair.manager->WaitForTag(pair.kiv, "KHIAM", 1s));
+        const qint64 cpu = processCpuMs() - cpuBefore;
+        QVERIFY2(cpu < 400, qPrintable(QStringLiteral("%1 ms").arg(cpu)));
+        pair.peer.write("KHIAM");
+        QVERIFY(pair.manager->WaitForTag(pair.kiv, "KHIAM", 5s));
+    }
+
+    // Bytes that one owner left in the inbound buffer are announced to the next owner, once.
+    void bufferedBytesGoToTheNextOwner() {
+        ConnectedPair pair;
+        QVERIFY(pair.connect());
+        pair.peerSend("KHKIV" + WireFormat::encodeInteger(1) + "chat");
+        QVERIFY(pair.window.waitFor(ORV_SM_DATAREADY, pair.kiv));
+        QTRY_COMPARE(pair.socket()->bytesAvailable(), 13);
+        QCOMPARE(pair.socket()->readAvailable(64), 13);
+        pair.socket()->inbound().remove(0, 9); // the first owner used its message
+        // The same owner was told already: re-arming does not announce the rest again.
+        QVERIFY(pair.manager->RearmDataReady(pair.kiv));
+        QVERIFY(!pair.socket()->dataReadyPending());
+        EventRecorder chatWindow;
+        pair.socket()->setEventWindow(&chatWindow);
+        QVERIFY(pair.manager->RearmDataReady(pair.kiv));
+        QVERIFY(chatWindow.waitFor(ORV_SM_DATAREADY, pair.kiv));
+        QCOMPARE(pair.manager->ReceiveText(pair.kiv, 0, false, 64), QByteArray("chat"));
+        QVERIFY(pair.manager->RearmDataReady(pair.kiv));
+        QCoreApplication::processEvents();
+        QCOMPARE(chatWindow.countOf(ORV_SM_DATAREADY), 1);
+        QCOMPARE(pair.window.countOf(ORV_SM_DATAREADY), 1);
     }
 
     void cancelAndCloseEndWaits_data() {

@@ -2,8 +2,12 @@
 #include "net/LocalAddress.h"
 #include "net/WinsockError.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -35,7 +39,7 @@ private Q_SLOTS:
     void tableHolds255AndReusesTheLowestFreeSlot() {
         EventRecorder window;
         CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
-        QList<SocketId> ids{manager.probeListener()};
+        QList<SocketId> ids;
         while (manager.socketCount() < CSocketManager::kSlots) {
             const SocketId id = manager.CreateSocket(kSocketListening, 0);
             QVERIFY(id != kNoSocket);
@@ -75,12 +79,14 @@ private Q_SLOTS:
         const SocketId a = manager.CreateSocket(kSocketListening, 0);
         const SocketId b = manager.CreateSocket(kSocketListening, 0);
         const SocketId c = manager.CreateSocket(kSocketListening, 0);
-        QCOMPARE(manager.highestSlot(), 4); // the probe listener holds slot 1
-        manager.RemoveSocket(b);
+        const SocketId e = manager.CreateSocket(kSocketListening, 0);
+        QCOMPARE(manager.highestSlot(), 4);
         manager.RemoveSocket(c);
+        manager.RemoveSocket(e);
         QCOMPARE(manager.highestSlot(), 3); // by one only, though slot 3 is empty now
         QVERIFY(manager.IsInTable(a));
-        QCOMPARE(manager.slotOf(a), 2);
+        QVERIFY(manager.IsInTable(b));
+        QCOMPARE(manager.slotOf(a), 1);
         const SocketId d = manager.CreateSocket(kSocketListening, 0);
         QCOMPARE(manager.slotOf(d), 3);
     }
@@ -209,11 +215,18 @@ private Q_SLOTS:
         QCOMPARE(window.first(ORV_SM_ERROR)->code, qintptr(WinsockError::AddressInUse));
     }
 
-    void secondCopyTakesTheNextProbePort() {
+    // The probe listens only while a lookup runs: two lookups at once take two ports, and once
+    // both have answered, neither port is held.
+    void probeListensOnlyDuringALookup() {
         EventRecorder firstWindow;
         EventRecorder secondWindow;
         CSocketManager first(&firstWindow, nullptr, boundTo("127.0.0.91", 7100));
         CSocketManager second(&secondWindow, nullptr, boundTo("127.0.0.91", 7100));
+        QCOMPARE(first.socketCount(), 0);
+        QCOMPARE(first.probeListener(), kNoSocket);
+        QVERIFY(first.FindLocalAddress());
+        QVERIFY(!first.FindLocalAddress()); // one lookup at a time
+        QVERIFY(second.FindLocalAddress());
         QCOMPARE(first.probePort(), quint16(7100));
         QCOMPARE(second.probePort(), quint16(7101));
         QVERIFY(secondWindow.waitFor(ORV_SM_ERROR));
@@ -224,14 +237,42 @@ private Q_SLOTS:
         // reports that address.
         for (CSocketManager* manager : {&first, &second}) {
             auto* window = static_cast<EventRecorder*>(manager->eventWindow());
-            QVERIFY(manager->FindLocalAddress());
-            QVERIFY(!manager->FindLocalAddress()); // one lookup at a time
             QVERIFY(window->waitFor(ORV_SM_GETLOCALINFO));
             QCOMPARE(manager->localAddress(), QStringLiteral("127.0.0.91"));
-            // The probe's own connections report nothing and do not stay in the table.
+            // The probe's own connections report nothing, and no probe socket stays behind.
             QCOMPARE(window->countOf(ORV_SM_ACCEPTED) + window->countOf(ORV_SM_CONNECTED), 0);
-            QTRY_COMPARE(manager->socketCount(), 1);
+            QTRY_COMPARE(manager->socketCount(), 0);
+            QCOMPARE(manager->probeListener(), kNoSocket);
         }
+        for (const quint16 port : {7100, 7101}) {
+            QTcpServer server;
+            QVERIFY2(server.listen(QHostAddress(QStringLiteral("127.0.0.91")), port),
+                     qPrintable(QString::number(port)));
+        }
+        // A later lookup listens again.
+        QVERIFY(first.FindLocalAddress());
+        QTRY_COMPARE(firstWindow.countOf(ORV_SM_GETLOCALINFO), 2);
+        QTRY_COMPARE(first.socketCount(), 0);
+    }
+
+    // Callers that the program has not accepted yet wait in the system's queue, not at the door:
+    // a burst of connects completes at once.
+    void burstOfConnectsIsQueued() {
+        EventRecorder window;
+        CSocketManager manager(&window, nullptr, boundTo("127.0.0.1"));
+        const SocketId listener = manager.CreateSocket(kSocketListening, 0);
+        const quint16 port = manager.socket(listener)->localPort();
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::unique_ptr<QTcpSocket>> callers;
+        for (int i = 0; i < 20; ++i) {
+            callers.push_back(std::make_unique<QTcpSocket>());
+            callers.back()->connectToHost(QHostAddress::LocalHost, port);
+        }
+        // No event of the manager is handled until every connect has completed.
+        for (const auto& caller : callers)
+            QVERIFY(caller->waitForConnected(900));
+        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
     }
 
     void localAddressAvoidsLoopback_data() {

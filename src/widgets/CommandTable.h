@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -16,6 +17,10 @@ struct CommandDefinition {
 };
 
 const QList<CommandDefinition>& CommandTable();
+
+// Whether `key` (a key and its modifiers) is one of the accelerators. Windows leave these keys to
+// their commands, so that the commands' enabling rules decide what they do.
+bool IsAccelerator(const QKeyCombination& key);
 
 // The first line of a prompt, shown in the status bar.
 QString StatusPrompt(const QString& prompt);

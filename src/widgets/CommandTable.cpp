@@ -1,4 +1,4 @@
-#include "frame/CommandTable.h"
+#include "widgets/CommandTable.h"
 
 #include "base/CommandIds.h"
 
@@ -184,6 +184,18 @@ QList<CommandDefinition> buildTable() {
 const QList<CommandDefinition>& CommandTable() {
     static const QList<CommandDefinition> table = buildTable();
     return table;
+}
+
+bool IsAccelerator(const QKeyCombination& key) {
+    static const QList<QKeyCombination> accelerators = [] {
+        QList<QKeyCombination> keys;
+        for (const CommandDefinition& definition : CommandTable()) {
+            for (const QKeySequence& sequence : definition.keys)
+                keys.append(sequence[0]);
+        }
+        return keys;
+    }();
+    return accelerators.contains(key);
 }
 
 QString StatusPrompt(const QString& prompt) {
