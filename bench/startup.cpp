@@ -1,9 +1,11 @@
 // How long Kiv takes from process start until its main window and the splash are shown and
 // painted and port 7001 listens, and its peak memory by then, next to a bare Qt Widgets MDI
-// program (bench_startup_baseline) measured in the same run. Kiv is measured twice: on its first
-// run, with an empty settings folder, and with the settings folder that an earlier run left.
-// The three kinds of run take turns, each a fresh child process; the figures are printed, never
-// judged.
+// program (bench_startup_baseline, linked against Qt Widgets only) measured in the same run.
+// Kiv runs as the program runs it (runKiv, src/app/KivProgram.cpp), twice over: on its first
+// run, with an empty settings folder, and with the settings folder that an earlier run left. The
+// three kinds of run take turns, each a fresh child process; the time is taken from just before
+// the child is started to its report, so exec and dynamic linking count. The figures are
+// printed, never judged.
 //
 //   bench_startup [runs]     (default 9; uses the offscreen platform unless QT_QPA_PLATFORM is set)
 

@@ -1,28 +1,25 @@
-#include <QDeadlineTimer>
+#include "KivProcess.h"
+
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 namespace {
 
 constexpr int kDeadlineMs = 30000;
 
-// The sockets (and their lock files) that copies of Kiv meet at, in a runtime folder.
+using KivProcess::sendSignal;
+
 QStringList kivSocketsIn(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("kiv-*")}, QDir::System | QDir::Files);
+    return KivProcess::documentSockets(folder);
 }
 
 bool listensOn(const QString& address) {
@@ -187,31 +184,14 @@ private Q_SLOTS:
 
 private:
     QProcessEnvironment environment(const QString& address) const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KIV_BIND_ADDRESS"), address);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return env;
+        return KivProcess::environment(address, config.path(), runtime.path());
     }
 
     QProcess& start(const QProcessEnvironment& env, const QStringList& arguments,
                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) {
         copies.push_back(std::make_unique<QProcess>());
-        QProcess& copy = *copies.back();
-        copy.setProcessEnvironment(env);
-        copy.setProcessChannelMode(channels);
-        // Should the test itself die, its copies go with it.
-        copy.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        copy.start(QStringLiteral(KIV_PROGRAM), arguments);
-        return copy;
-    }
-
-    // Only to a copy that runs: the process id of one that ended is 0, which would signal the
-    // whole process group, the test included.
-    static bool sendSignal(QProcess& copy, int signalNumber) {
-        return copy.state() == QProcess::Running && copy.processId() > 0 &&
-               ::kill(pid_t(copy.processId()), signalNumber) == 0;
+        KivProcess::start(*copies.back(), env, arguments, channels);
+        return *copies.back();
     }
 
     QString writeDocument(const QString& name) const {
@@ -222,22 +202,8 @@ private:
         return path;
     }
 
-    // Waits until the copy's document socket shows: Kiv makes it once its window is up and
-    // port 7001 listens. False when the copy ends or the deadline passes first.
     bool waitUntilServing(QProcess& copy) {
-        QFileSystemWatcher watcher({runtime.path()});
-        QEventLoop loop;
-        connect(&watcher, &QFileSystemWatcher::directoryChanged, &loop, &QEventLoop::quit);
-        connect(&copy, &QProcess::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(kDeadlineMs, &loop, &QEventLoop::quit);
-        const QDeadlineTimer deadline(kDeadlineMs);
-        while (!kivSocketsIn(runtime.path())
-                    .contains(QRegularExpression(QStringLiteral("^kiv-[^.]*$")))) {
-            if (copy.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
-            loop.exec();
-        }
-        return true;
+        return KivProcess::waitUntilServing(copy, runtime.path(), kDeadlineMs);
     }
 
     // Starts `kiv file` as a user opening a document would; true when it handed the file to

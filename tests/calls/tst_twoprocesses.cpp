@@ -1,3 +1,5 @@
+#include "KivProcess.h"
+
 #include "app/CKivApp.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
@@ -7,8 +9,8 @@
 #include "sound/CSoundPlayer.h"
 #include "widgets/CMessageBox.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -25,19 +27,6 @@ public:
 };
 
 const QString kCalleeAddress = QStringLiteral("127.0.0.52");
-
-// Waits until something listens on the address's port 7001.
-bool waitUntilListening(const QString& address) {
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket probe;
-        probe.connectToHost(address, 7001);
-        if (probe.waitForConnected(200))
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
 
 QString remoteTitle(CKivApp& app) {
     QString title;
@@ -70,21 +59,24 @@ private Q_SLOTS:
             QVERIFY(key.Open(SettingsRoot::CurrentUser, kToolsKey, true));
             QVERIFY(key.WriteNumber(kValueAnsweringMachine, 1));
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KIV_BIND_ADDRESS"), kCalleeAddress);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        callee.setProcessEnvironment(env);
-        callee.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        callee.start(QStringLiteral(KIV_PROGRAM), {});
-        QVERIFY(callee.waitForStarted(10000));
-        QVERIFY(waitUntilListening(kCalleeAddress));
+        QVERIFY(QDir().mkpath(runtimeFolder()));
+        QFile::setPermissions(runtimeFolder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        KivProcess::start(callee, KivProcess::environment(kCalleeAddress, config, runtimeFolder()),
+                          {});
+        QVERIFY(KivProcess::waitUntilServing(callee, runtimeFolder(), 20000));
+        QTcpSocket probe;
+        probe.connectToHost(kCalleeAddress, 7001);
+        QVERIFY(probe.waitForConnected(5000));
     }
 
+    // Ended as a desktop session ends it: the callee leaves nothing behind.
     void cleanupTestCase() {
-        callee.terminate();
-        if (!callee.waitForFinished(5000))
-            callee.kill();
+        QVERIFY(KivProcess::sendSignal(callee, SIGTERM));
+        QVERIFY(callee.waitForFinished(20000));
+        QCOMPARE(callee.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(callee.exitCode(), 0);
+        QCOMPARE(KivProcess::documentSockets(runtimeFolder()), QStringList());
     }
 
     void answeringMachineTakesTheFirstCallAndRefusesTheNext() {
@@ -114,6 +106,8 @@ private Q_SLOTS:
     }
 
 private:
+    QString runtimeFolder() const { return calleeFolder.filePath(QStringLiteral("runtime")); }
+
     QTemporaryDir calleeFolder;
     QProcess callee;
 };
