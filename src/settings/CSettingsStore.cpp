@@ -673,10 +673,7 @@ bool CSettingsStore::writeValue(const KeyHandle& key, const QString& name, int t
     }
     CSqliteStatement& write = statement(WriteValue);
     const auto done = qScopeGuard([&write] { write.reset(); });
-    write.bind(1, key.id);
-    write.bind(2, name);
-    write.bind(3, qint64(type));
-    write.bindBlob(4, data);
+    bindValue(write, key, name, type, data);
     // A key deleted meanwhile fails its foreign key here.
     const int rc = write.step();
     noteStep(rc == SQLITE_DONE);
@@ -686,14 +683,19 @@ bool CSettingsStore::writeValue(const KeyHandle& key, const QString& name, int t
     return rc == SQLITE_DONE;
 }
 
+void CSettingsStore::bindValue(CSqliteStatement& statement, const KeyHandle& key,
+                               const QString& name, int type, const QByteArray& data) {
+    statement.bind(1, key.id);
+    statement.bind(2, name);
+    statement.bind(3, qint64(type));
+    statement.bindBlob(4, data);
+}
+
 bool CSettingsStore::holds(const KeyHandle& key, const QString& name, int type,
                            const QByteArray& data) {
     CSqliteStatement& query = statement(HoldsValue);
     const auto done = qScopeGuard([&query] { query.reset(); });
-    query.bind(1, key.id);
-    query.bind(2, name);
-    query.bind(3, qint64(type));
-    query.bindBlob(4, data);
+    bindValue(query, key, name, type, data);
     const int rc = query.step();
     if (rc != SQLITE_ROW) {
         noteFailure(rc);

@@ -151,6 +151,9 @@ private:
     void noteStep(bool succeeded);
 
     bool isCurrent(const KeyHandle& key) const;
+    // Binds a value's key, name, type and bytes as ?1 to ?4.
+    static void bindValue(CSqliteStatement& statement, const KeyHandle& key, const QString& name,
+                          int type, const QByteArray& data);
     // True when the value is stored with exactly this type and these bytes.
     bool holds(const KeyHandle& key, const QString& name, int type, const QByteArray& data);
     static qint64 rootId(SettingsRoot root);

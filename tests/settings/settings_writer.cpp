@@ -35,13 +35,8 @@ void report(const char* line) {
     std::fflush(stdout);
 }
 
-int write(const QString& databasePath, const QString& prefix, int count) {
-    report("ready");
-    char line[256];
-    if (!std::fgets(line, sizeof line, stdin)) {
-        return 4;
-    }
-    CSettingsStore store(databasePath);
+// Writes <prefix>0 = 0, ... to the test key, reporting each write; 0 or the exit status.
+int writeNumbers(CSettingsStore& store, const QString& prefix, int count) {
     CSettingsKey key(store);
     if (!key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software\\ORV\\Kiv\\Test"), true)) {
         report("failed to open the key");
@@ -53,6 +48,19 @@ int write(const QString& databasePath, const QString& prefix, int count) {
             return 3;
         }
         report(qPrintable(QStringLiteral("wrote %1").arg(i)));
+    }
+    return 0;
+}
+
+int write(const QString& databasePath, const QString& prefix, int count) {
+    report("ready");
+    char line[256];
+    if (!std::fgets(line, sizeof line, stdin)) {
+        return 4;
+    }
+    CSettingsStore store(databasePath);
+    if (const int failed = writeNumbers(store, prefix, count)) {
+        return failed;
     }
     report("done");
     return 0;
@@ -62,19 +70,9 @@ int batch(const QString& databasePath, const QString& prefix, int count, bool re
     CSettingsStore store(databasePath);
     CSettingsStore::Batch batch(store, redoable ? CSettingsStore::Batch::Durability::Redoable
                                                 : CSettingsStore::Batch::Durability::Synced);
-    CSettingsKey key(store);
-    if (!key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software\\ORV\\Kiv\\Test"), true)) {
-        report("failed to open the key");
-        return 2;
+    if (const int failed = writeNumbers(store, prefix, count)) {
+        return failed;
     }
-    for (int i = 0; i < count; ++i) {
-        if (!key.WriteNumber(prefix + QString::number(i), i)) {
-            report(qPrintable(QStringLiteral("failed %1").arg(i)));
-            return 3;
-        }
-        report(qPrintable(QStringLiteral("wrote %1").arg(i)));
-    }
-    key.Close();
     report("written");
     char line[256];
     if (!std::fgets(line, sizeof line, stdin)) {
