@@ -52,7 +52,7 @@ class EndWithoutQuestionsTest : public QObject {
 private Q_SLOTS:
     void signalEndsStartUpWhileAQuestionWaits() {
         QStandardPaths::setTestModeEnabled(true);
-        const QString address = QStringLiteral("127.0.0.76");
+        const QString address = QStringLiteral("127.0.0.116");
         // Port 7001 is taken, so that Kiv started without a file asks to retry or cancel.
         QTcpServer taken;
         QVERIFY(taken.listen(QHostAddress(address), 7001));

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, output);
         QFETCH(QString, complaint);
-        QProcessEnvironment env = environment(QStringLiteral("127.0.0.71"));
+        QProcessEnvironment env = environment(QStringLiteral("127.0.0.111"));
         if (!withDisplay) {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
             env.remove(QStringLiteral("DISPLAY"));
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void signalEndsKivAsExitDoes() {
         QFETCH(int, signalNumber);
         QFETCH(bool, withDocument);
-        const QString address = QStringLiteral("127.0.0.72");
+        const QString address = QStringLiteral("127.0.0.112");
         QStringList arguments;
         if (withDocument)
             arguments << writeDocument(QStringLiteral("notes.kiv"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     // Qt Multimedia waits for the first sound: a copy that has played none has not loaded it.
     void startsWithoutQtMultimedia() {
-        QProcess& copy = start(environment(QStringLiteral("127.0.0.72")), {});
+        QProcess& copy = start(environment(QStringLiteral("127.0.0.112")), {});
         QVERIFY(waitUntilServing(copy));
         QFile maps(QStringLiteral("/proc/%1/maps").arg(copy.processId()));
         QVERIFY(maps.open(QIODevice::ReadOnly));
@@ -163,14 +163,14 @@ private Q_SLOTS:
     // Two copies share a settings folder: the second leaves the first one's document socket
     // alone, so files opened later keep going to the first copy, also after the second ends.
     void secondCopyLeavesTheSocketOfTheFirst() {
-        QProcess& first = start(environment(QStringLiteral("127.0.0.73")), {});
+        QProcess& first = start(environment(QStringLiteral("127.0.0.113")), {});
         QVERIFY(waitUntilServing(first));
         const QStringList sockets = kivSocketsIn(runtime.path());
         QCOMPARE(sockets.size(), 1);
         const QString socket = runtime.filePath(sockets.first());
         const ino_t firstSocket = inodeOf(socket);
-        QProcess& second = start(environment(QStringLiteral("127.0.0.74")), {});
-        QTRY_VERIFY_WITH_TIMEOUT(listensOn(QStringLiteral("127.0.0.74")), kDeadlineMs);
+        QProcess& second = start(environment(QStringLiteral("127.0.0.114")), {});
+        QTRY_VERIFY_WITH_TIMEOUT(listensOn(QStringLiteral("127.0.0.114")), kDeadlineMs);
 
         QVERIFY(handsOver(writeDocument(QStringLiteral("a.kiv"))));
         QVERIFY(sendSignal(second, SIGTERM));
@@ -209,7 +209,7 @@ private:
     // Starts `kiv file` as a user opening a document would; true when it handed the file to
     // the running copy and ended at once.
     bool handsOver(const QString& file) {
-        QProcess& later = start(environment(QStringLiteral("127.0.0.75")), {file});
+        QProcess& later = start(environment(QStringLiteral("127.0.0.115")), {file});
         return later.waitForFinished(kDeadlineMs) && later.exitStatus() == QProcess::NormalExit &&
                later.exitCode() == 0;
     }
