@@ -585,11 +585,19 @@ std::optional<qint64> CSettingsStore::resolve(SettingsRoot root, const QStringLi
         return created;
     }
     if (create) {
-        if (!readyForSyncedWrite()) {
+        // Creating a path is one transaction, so a copy of Kiv creating or deleting the same
+        // keys at the same moment sees either all of it or none. Its commit does not wait for
+        // the disk: a path is made to be written into, and the synced write that follows takes
+        // it to disk along with the value (the log is synced as a whole). A killed Kiv keeps it
+        // all the same; a power cut in between can take back only the empty path.
+        if (execute("PRAGMA synchronous = NORMAL") != SQLITE_OK) {
             return std::nullopt;
         }
-        // Creating a path is one transaction, so a copy of Kiv creating or deleting the same
-        // keys at the same moment sees either all of it or none.
+        const auto synced = qScopeGuard([this] {
+            if (database) {
+                execute("PRAGMA synchronous = FULL");
+            }
+        });
         if (!runControl(Begin)) {
             return std::nullopt;
         }

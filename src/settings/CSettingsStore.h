@@ -17,9 +17,9 @@ struct sqlite3;
 // Kiv's hierarchical key/value store, one SQLite database file per user. Keys are addressed by
 // backslash paths below a root ("Software\ORV\Kiv\Window"); key and value names are compared
 // without regard to ASCII letter case and kept as first written. Every write is one transaction
-// that is on disk when the call returns (a Batch groups several into one), and several running
-// copies of Kiv may share the file. Writing a value that is already stored changes nothing and
-// costs no disk sync.
+// that is on disk when the call returns (a Batch groups several into one; a key path made for a
+// write goes to disk with it), and several running copies of Kiv may share the file. Writing a
+// value that is already stored changes nothing and costs no disk sync.
 //
 // The store never reports a failure to the user. A damaged file is moved aside and replaced by a
 // fresh store; when no store can be opened at all, every read misses and every write fails, and
