@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,30 @@ bool isCompleteWav(const QString& path) {
     return false;
 }
 
+// Opens a module that the program's run path leads to. dlopen() with a bare name searches the
+// run path of its caller, and that is the program itself, except where a sanitizer's stand-in
+// for dlopen() is the caller: then the program's search path is walked here.
+void* openModule(const char* fileName) {
+    if (void* module = ::dlopen(fileName, RTLD_NOW | RTLD_LOCAL))
+        return module;
+    void* program = ::dlopen(nullptr, RTLD_NOW);
+    Dl_serinfo size{};
+    if (!program || ::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0)
+        return nullptr;
+    std::vector<char> buffer(size.dls_size);
+    auto* paths = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, paths) != 0 ||
+        ::dlinfo(program, RTLD_DI_SERINFO, paths) != 0)
+        return nullptr;
+    for (unsigned int i = 0; i < paths->dls_cnt; ++i) {
+        const QByteArray path =
+            QByteArray(paths->dls_serpath[i].dls_name) + '/' + QByteArray(fileName);
+        if (::access(path.constData(), R_OK) == 0)
+            return ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CWavSoundPlayer::CWavSoundPlayer(QObject* parent) : QObject(parent) {}
@@ -74,7 +100,7 @@ bool CWavSoundPlayer::loadPlayback() {
     loadTried = true;
     // Found through the run path of the program (the build folder's module folder, or the
     // installed lib/kiv), and never unloaded: Qt's libraries do not like to go again.
-    void* module = ::dlopen(kWavPlaybackModule, RTLD_NOW | RTLD_LOCAL);
+    void* module = openModule(kWavPlaybackModule);
     if (!module)
         return false;
     using Create = CWavPlayback* (*)();
