@@ -88,15 +88,28 @@ Sample median(QList<Sample> samples) {
     return middle;
 }
 
-void report(const char* what, const Sample& figures, const Sample& baseline) {
+// The median of each run's time over the baseline's time in the same turn: the machine's load
+// drifts, and a pair measured side by side drifts together.
+double medianRatio(const QList<Sample>& samples, const QList<Sample>& baseline) {
+    QList<double> ratios;
+    for (int i = 0; i < samples.size(); ++i)
+        ratios.append(samples[i].milliseconds / baseline[i].milliseconds);
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.value(ratios.size() / 2);
+}
+
+void report(const char* what, const QList<Sample>& samples, const QList<Sample>& baseline) {
+    const Sample figures = median(samples);
+    const Sample base = median(baseline);
     std::printf("%-40s %7.1f ms", what, figures.milliseconds);
-    if (&figures != &baseline)
-        std::printf(" (%.2fx)", figures.milliseconds / baseline.milliseconds);
+    if (&samples != &baseline)
+        std::printf(" (%.2fx, by turn %.2fx)", figures.milliseconds / base.milliseconds,
+                    medianRatio(samples, baseline));
     else
-        std::printf("         ");
+        std::printf("                        ");
     std::printf("   %6.1f MiB", double(figures.kilobytes) / 1024.0);
-    if (&figures != &baseline)
-        std::printf(" (%.2fx)", double(figures.kilobytes) / double(baseline.kilobytes));
+    if (&samples != &baseline)
+        std::printf(" (%.2fx)", double(figures.kilobytes) / double(base.kilobytes));
     std::printf("\n");
 }
 
@@ -130,12 +143,13 @@ int main(int argc, char* argv[]) {
         firstRun.append(measure(self, {QStringLiteral("--kiv")}, fresh, runtime));
         laterRun.append(measure(self, {QStringLiteral("--kiv")}, existing, runtime));
     }
-    std::printf("From process start to the windows painted and port 7001 listening; median of %d "
-                "runs, peak memory the highest.\n",
-                runs);
-    const Sample base = median(baseline);
-    report("baseline: bare Qt MDI program", base, base);
-    report("Kiv, first run (empty settings folder)", median(firstRun), base);
-    report("Kiv, existing settings folder", median(laterRun), base);
+    std::printf(
+        "From process start to the windows painted and port 7001 listening: the median of "
+        "%d runs,\nas a multiple of the baseline's median and (by turn) the median multiple "
+        "of the baseline\nrun in the same turn; peak memory the highest of the runs.\n",
+        runs);
+    report("baseline: bare Qt MDI program", baseline, baseline);
+    report("Kiv, first run (empty settings folder)", firstRun, baseline);
+    report("Kiv, existing settings folder", laterRun, baseline);
     return 0;
 }
