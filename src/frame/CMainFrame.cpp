@@ -80,8 +80,9 @@ CMainFrame::CMainFrame(CMainFrameHost& frameHost, CSettingsStore& store)
 }
 
 CMainFrame::~CMainFrame() {
-    // The child windows go first, while this frame is still whole, and report nothing back.
-    for (QMdiSubWindow* child : area->subWindowList())
+    // The child windows go first, while this frame is still whole, and report nothing back:
+    // also those that the MDI area no longer lists because they are closing.
+    for (QMdiSubWindow* child : area->findChildren<QMdiSubWindow*>())
         disconnect(child, nullptr, this, nullptr);
     disconnect(area, nullptr, this, nullptr);
     delete area;
