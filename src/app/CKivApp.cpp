@@ -371,8 +371,18 @@ void CKivApp::startAnswering(const QByteArray& header) {
 
 // ---- commands -------------------------------------------------------------------------------
 
+// Both window switches read as on when absent. A switch that already reads as wanted is not
+// written: arranging the windows at start-up would otherwise make the key on a first run, only to
+// store what its absence already says, and wait for the disk to do so.
 void CKivApp::writeWindowSetting(const QString& valueName, bool on) {
     CSettingsKey key(settings);
+    bool stored = true;
+    if (key.Open(SettingsRoot::CurrentUser, kWindowKey, false)) {
+        stored = key.ReadNumber(valueName, 1) != 0;
+        key.Close();
+    }
+    if (stored == on)
+        return;
     if (key.Open(SettingsRoot::CurrentUser, kWindowKey, true)) {
         key.WriteNumber(valueName, on ? 1 : 0);
         key.Close();

@@ -59,6 +59,8 @@ private Q_SLOTS:
         QCOMPARE(kiv.app->localAddressText(), QStringLiteral("127.0.0.61"));
         QTRY_COMPARE(local->title(), QStringLiteral("Local Broadcast Window (127.0.0.61)"));
         QVERIFY(boxes.isEmpty());
+        // Arranging the windows stored nothing: the defaults it used are what absence means.
+        QVERIFY(!scheme.Open(SettingsRoot::CurrentUser, kWindowKey, false));
 
         kiv.app->ExitInstance();
         QTcpServer again; // shutdown closed the listening socket
