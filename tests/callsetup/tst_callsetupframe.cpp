@@ -14,8 +14,8 @@
 
 namespace {
 
-const char* const kKivAddress = "127.0.0.70";
-const char* const kPeerAddress = "127.0.0.71";
+const char* const kKivAddress = "127.0.0.131";
+const char* const kPeerAddress = "127.0.0.132";
 
 } // namespace
 

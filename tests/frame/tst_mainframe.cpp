@@ -81,7 +81,7 @@ private Q_SLOTS:
 };
 
 void MainFrameTest::droppedFileOpensAsDocument() {
-    KivCopy kiv("127.0.0.91");
+    KivCopy kiv("127.0.0.121");
     QVERIFY(kiv.app->InitInstance({}));
     const QString path = kiv.folder.filePath(QStringLiteral("dropped.txt"));
     QFile file(path);
@@ -111,11 +111,11 @@ void MainFrameTest::droppedFileOpensAsDocument() {
 }
 
 void MainFrameTest::captionFollowsTheActiveWindow() {
-    KivCopy kiv("127.0.0.92");
+    KivCopy kiv("127.0.0.122");
     QVERIFY(kiv.app->InitInstance({}));
     CMainFrame* frame = kiv.app->mainFrame();
     QVERIFY(activate(frame));
-    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Kiv - Local Broadcast Window (127.0.0.92)"));
+    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Kiv - Local Broadcast Window (127.0.0.122)"));
     CKivView* document = kiv.app->NewDocument();
     document->kivDocument().setTitle(QStringLiteral("notes.txt"));
     QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Kiv - notes.txt"));
@@ -124,7 +124,7 @@ void MainFrameTest::captionFollowsTheActiveWindow() {
 }
 
 void MainFrameTest::windowMenuListsTheChildWindows() {
-    KivCopy kiv("127.0.0.93");
+    KivCopy kiv("127.0.0.123");
     QVERIFY(kiv.app->InitInstance({}));
     CMainFrame* frame = kiv.app->mainFrame();
     QVERIFY(activate(frame));
@@ -141,7 +141,7 @@ void MainFrameTest::windowMenuListsTheChildWindows() {
     // Nine numbered entries in the order the windows opened; the tenth is one choice away.
     QList<QAction*> list = frame->windowListActions();
     QCOMPARE(list.size(), 10);
-    QCOMPARE(list[0]->text(), QStringLiteral("&1 Local Broadcast Window (127.0.0.93)"));
+    QCOMPARE(list[0]->text(), QStringLiteral("&1 Local Broadcast Window (127.0.0.123)"));
     QCOMPARE(list[1]->text(), QStringLiteral("&2 ") + documents[0]->title());
     QCOMPARE(list[8]->text(), QStringLiteral("&9 ") + documents[7]->title());
     QCOMPARE(list[9]->text(), QStringLiteral("&More Windows..."));
@@ -160,7 +160,7 @@ void MainFrameTest::windowMenuListsTheChildWindows() {
 void MainFrameTest::splashClosesAtTheFirstClickIntoTheMainWindow() {
     KivDurations durations;
     durations.splash = std::chrono::hours(1);
-    KivCopy kiv("127.0.0.94", durations);
+    KivCopy kiv("127.0.0.124", durations);
     QVERIFY(kiv.app->InitInstance({}));
     auto* splash = [] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -180,7 +180,7 @@ void MainFrameTest::splashClosesAtTheFirstClickIntoTheMainWindow() {
 }
 
 void MainFrameTest::socketErrorsNeverPileUp() {
-    KivCopy kiv("127.0.0.95");
+    KivCopy kiv("127.0.0.125");
     QVERIFY(kiv.app->InitInstance({}));
     CMainFrame* frame = kiv.app->mainFrame();
     for (int socket = 1; socket <= 50; ++socket)
@@ -205,7 +205,7 @@ void MainFrameTest::socketErrorsNeverPileUp() {
 }
 
 void MainFrameTest::restoredPlacementRearrangesTheChildWindows() {
-    KivCopy kiv("127.0.0.96");
+    KivCopy kiv("127.0.0.126");
     CSettingsKey key(kiv.store);
     QVERIFY(key.Open(SettingsRoot::CurrentUser, kWindowKey, true));
     for (const auto& [name, value] : {std::pair{kValueX1, 40}, std::pair{kValueY1, 30},
@@ -222,9 +222,9 @@ void MainFrameTest::restoredPlacementRearrangesTheChildWindows() {
 }
 
 void MainFrameTest::retryQuestionBelongsToTheMainWindow() {
-    KivCopy kiv("127.0.0.97");
+    KivCopy kiv("127.0.0.127");
     QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.97")), 7001));
+    QVERIFY(squatter.listen(QHostAddress(QStringLiteral("127.0.0.127")), 7001));
     QWidget* owner = nullptr;
     QString caption;
     CMessageBox::SetAnswerer([&](const CMessageBox::Request& request) {
@@ -239,7 +239,7 @@ void MainFrameTest::retryQuestionBelongsToTheMainWindow() {
 }
 
 void MainFrameTest::keyTextsBesideDeleteAndEmptyAreNotAccelerators() {
-    KivCopy kiv("127.0.0.98");
+    KivCopy kiv("127.0.0.128");
     QVERIFY(kiv.app->InitInstance({}));
     for (const auto& [command, text] :
          {std::pair{int(Command::Delete), QStringLiteral("&Delete\tDel")},
