@@ -12,6 +12,12 @@ CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), 
     setWidget(view);
     setWindowTitle(view->title());
     connect(&view->kivDocument(), &CKivDoc::titleChanged, this, &QWidget::setWindowTitle);
+    // The window chosen in the MDI area is the active view, wherever the keyboard focus is.
+    connect(this, &QMdiSubWindow::windowStateChanged, this,
+            [this](Qt::WindowStates before, Qt::WindowStates now) {
+                if (now.testFlag(Qt::WindowActive) && !before.testFlag(Qt::WindowActive))
+                    host.viewActivated(kivView);
+            });
     // The window menu's keys must not take Kiv's accelerators: on X11 its Close answers to Ctrl+W,
     // which is the Whois Window command's key. Ctrl+F4 closes the window, as in every MDI program.
     for (QAction* action : systemMenu()->actions()) {

@@ -115,7 +115,8 @@ void MainFrameTest::captionFollowsTheActiveWindow() {
     QVERIFY(kiv.app->InitInstance({}));
     CMainFrame* frame = kiv.app->mainFrame();
     QVERIFY(activate(frame));
-    QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Kiv - Local Broadcast Window (127.0.0.122)"));
+    QTRY_COMPARE(frame->windowTitle(),
+                 QStringLiteral("Kiv - Local Broadcast Window (127.0.0.122)"));
     CKivView* document = kiv.app->NewDocument();
     document->kivDocument().setTitle(QStringLiteral("notes.txt"));
     QTRY_COMPARE(frame->windowTitle(), QStringLiteral("Kiv - notes.txt"));
@@ -151,6 +152,7 @@ void MainFrameTest::windowMenuListsTheChildWindows() {
 
     list[1]->trigger();
     QTRY_COMPARE(frame->mdiArea()->currentSubWindow()->widget(), documents[0]);
+    QCOMPARE(kiv.app->activeView(), documents[0]); // its commands are the ones offered now
     Q_EMIT menu->aboutToShow();
     list = frame->windowListActions();
     QVERIFY(list[1]->isChecked());
