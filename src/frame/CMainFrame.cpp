@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -255,7 +256,7 @@ void CMainFrame::runCommand(int command) {
         statusBar()->setVisible(!statusBar()->isVisible());
         break;
     case Command::Cascade:
-        area->cascadeSubWindows();
+        cascade();
         break;
     case Command::ArrangeIcons:
         arrangeIcons();
@@ -318,8 +319,9 @@ void CMainFrame::updateWindowList() {
         QString title = child->windowTitle();
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
         auto* item = new QAction(QStringLiteral("&%1 %2").arg(i + 1).arg(title), windowMenu);
-        item->setCheckable(true);
-        item->setChecked(child == area->currentSubWindow());
+        // Only the active window carries a mark.
+        item->setCheckable(child == area->currentSubWindow());
+        item->setChecked(item->isCheckable());
         connect(item, &QAction::triggered, this, [this, child = QPointer<QMdiSubWindow>(child)] {
             if (child)
                 area->setActiveSubWindow(child);
@@ -398,6 +400,33 @@ void CMainFrame::tile(bool horizontal) {
             const int left = space.width() * i / n;
             w->setGeometry(left, 0, space.width() * (i + 1) / n - left, space.height());
         }
+    }
+}
+
+// The windows overlap from the top left, each a title bar's height below and right of the one
+// before, the active one on top, all as large as the space allows with every title in view.
+void CMainFrame::cascade() {
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::StackingOrder)) {
+        if (w->isVisible() && !w->isMinimized())
+            windows.append(w);
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect space = area->viewport()->rect();
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.first());
+    const int n = int(windows.size());
+    const QSize size(qMax(space.width() - step * (n - 1), space.width() / 2),
+                     qMax(space.height() - step * (n - 1), space.height() / 2));
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow* w = windows[i];
+        if (w->isMaximized())
+            w->showNormal();
+        const int offset = step * i;
+        w->setGeometry(QRect(QPoint(qMin(offset, space.width() - size.width()),
+                                    qMin(offset, space.height() - size.height())),
+                             size));
+        w->raise();
     }
 }
 

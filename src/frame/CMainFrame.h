@@ -43,6 +43,7 @@ public:
 
     // Windows one above another at full width (horizontal) or side by side (vertical).
     void tile(bool horizontal);
+    void cascade();
     void arrangeIcons();
     // The status bar's message pane.
     void setMessageText(const QString& text);

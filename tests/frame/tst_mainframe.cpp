@@ -74,6 +74,7 @@ private Q_SLOTS:
     void captionFollowsTheActiveWindow();
     void windowMenuListsTheChildWindows();
     void splashClosesAtTheFirstClickIntoTheMainWindow();
+    void cascadeOverlapsWithEveryTitleInView();
     void socketErrorsNeverPileUp();
     void restoredPlacementRearrangesTheChildWindows();
     void retryQuestionBelongsToTheMainWindow();
@@ -179,6 +180,30 @@ void MainFrameTest::splashClosesAtTheFirstClickIntoTheMainWindow() {
     QWidget* clicked = kiv.app->localView()->viewport();
     QTest::mouseClick(clicked, Qt::LeftButton, Qt::NoModifier, clicked->rect().center());
     QTRY_VERIFY(watched.isNull());
+}
+
+void MainFrameTest::cascadeOverlapsWithEveryTitleInView() {
+    KivCopy kiv("127.0.0.129");
+    QVERIFY(kiv.app->InitInstance({}));
+    CMainFrame* frame = kiv.app->mainFrame();
+    for (int i = 0; i < 3; ++i)
+        kiv.app->NewDocument();
+    frame->action(Command::Cascade)->trigger();
+
+    const QRect space = frame->mdiArea()->viewport()->rect();
+    const QList<QMdiSubWindow*> windows = frame->mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(windows.size(), 4);
+    const int step = windows[1]->geometry().top() - windows[0]->geometry().top();
+    QVERIFY(step > 0);
+    for (int i = 0; i < windows.size(); ++i) {
+        const QRect geometry = windows[i]->geometry();
+        QCOMPARE(geometry.topLeft(), QPoint(step * i, step * i));
+        QCOMPARE(geometry.size(), windows[0]->size());
+        QVERIFY(space.contains(geometry));
+    }
+    // As large as the space allows: the last window reaches the far corner.
+    QCOMPARE(windows.last()->geometry().bottomRight(), space.bottomRight());
+    QCOMPARE(windows.last(), frame->mdiArea()->currentSubWindow()); // the active one on top
 }
 
 void MainFrameTest::socketErrorsNeverPileUp() {
