@@ -1,3 +1,4 @@
+#include "AnswerBoxes.h"
 #include "KivCopy.h"
 #include "app/CKivApp.h"
 #include "base/KivMessages.h"
@@ -28,11 +29,7 @@ class KivAppTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        // No box may block a test; each test that expects one checks what it said.
-        CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
-            boxes.append(request.text);
-            return QMessageBox::Ok;
-        });
+        AnswerBoxesWithOk(boxes);
     }
     void init() { boxes.clear(); }
 

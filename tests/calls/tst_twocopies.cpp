@@ -1,3 +1,5 @@
+#include "AnswerBoxes.h"
+#include "KivCopy.h"
 #include "app/CKivApp.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
@@ -17,12 +19,6 @@
 #include <memory>
 
 namespace {
-
-class RecordingPlayer : public CSoundPlayer {
-public:
-    void play(const QString& path) override { played.append(path); }
-    QStringList played;
-};
 
 // One complete copy of Kiv: its own settings, its own address, its own windows.
 struct Copy {
@@ -92,10 +88,7 @@ class TwoCopiesTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
-            boxes.append(request.text);
-            return QMessageBox::Ok;
-        });
+        AnswerBoxesWithOk(boxes);
     }
     void init() { boxes.clear(); }
 

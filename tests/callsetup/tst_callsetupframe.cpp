@@ -1,3 +1,4 @@
+#include "AnswerBoxes.h"
 #include "KivCopy.h"
 #include "ProcessUsage.h"
 #include "ResettingPeer.h"
@@ -26,10 +27,7 @@ class CallSetupFrameTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QStandardPaths::setTestModeEnabled(true);
-        CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
-            boxes.append(request.text);
-            return QMessageBox::Ok;
-        });
+        AnswerBoxesWithOk(boxes);
     }
 
     // A peer that connects and resets at once, thousands of times: no box, no status text,
