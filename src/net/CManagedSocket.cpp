@@ -19,10 +19,12 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,14 @@ sockaddr_in toSockaddr(const QHostAddress& address, quint16 port) {
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(address.isNull() ? INADDR_ANY : address.toIPv4Address());
     return sa;
+}
+
+// Every message leaves in one write, so nothing is gained by holding small writes back until the
+// last one is acknowledged (Nagle's algorithm), and a keystroke would wait for the peer's delayed
+// acknowledgement.
+void setNoDelay(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 // Closes a descriptor whose set-up failed and returns the error that made it fail.
@@ -144,6 +154,7 @@ int CManagedSocket::connectTo(const QHostAddress& address, quint16 port) {
     const int fd = newBoundSocket(manager.bindAddress(), 0, &error);
     if (fd < 0)
         return error;
+    setNoDelay(fd);
     const sockaddr_in sa = toSockaddr(address, port);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0 &&
         errno != EINPROGRESS)
@@ -181,6 +192,7 @@ void CManagedSocket::connectToHost(const QString& host, quint16 port,
 }
 
 void CManagedSocket::adoptAccepted(int fd) {
+    setNoDelay(fd);
     descriptor = fd;
     socketKind = kSocketConnection;
     createNotifiers(fd);
@@ -215,6 +227,7 @@ void CManagedSocket::closeConnection() {
     eventTarget = nullptr;
     clientTarget = nullptr;
     connecting = false;
+    dropOutbound();
     deleteNotifiers();
     socketKind = kSocketClosed;
     std::lock_guard<std::mutex> lock(descriptorMutex);
@@ -264,6 +277,10 @@ void CManagedSocket::Abort() {
 void CManagedSocket::post(QEvent::Type type, int code, SocketId about) {
     if (probe || !eventTarget)
         return;
+    // Once the send queue has broken the connection off, errors that only say that it is gone
+    // add nothing to the close that is reported.
+    if (sendBroken && type == ORV_SM_ERROR && WinsockError::endsConnection(code))
+        return;
     PostRegisteredMessage(eventTarget, type, code, about);
 }
 
@@ -300,7 +317,7 @@ void CManagedSocket::onEndOfStream(int code) {
     updateReadWatch();
     if (probe)
         manager.closeProbeSocket(*this);
-    post(ORV_SM_CLOSED, code, socketId);
+    post(ORV_SM_CLOSED, sendBroken ? brokenCode : code, socketId);
 }
 
 bool CManagedSocket::event(QEvent* e) {
@@ -326,9 +343,12 @@ void CManagedSocket::updateReadWatch() {
     readNotifier->setEnabled(watch);
 }
 
+// The write watch is on while a connect is under way, and while the send queue holds bytes that
+// the system would not take: the socket is not writable then, so the watch fires once, when it
+// has room again, and never spins.
 void CManagedSocket::updateWriteWatch() {
     if (writeNotifier)
-        writeNotifier->setEnabled(connecting);
+        writeNotifier->setEnabled(connecting || (!outbound.empty() && !sendBroken));
 }
 
 void CManagedSocket::onReadable() {
@@ -372,8 +392,10 @@ void CManagedSocket::onReadable() {
 
 void CManagedSocket::onWritable() {
     writeNotifier->setEnabled(false);
-    if (!connecting)
-        return; // a waiting send retries on its own
+    if (!connecting) {
+        flushOutbound(); // a waiting SendAll retries on its own
+        return;
+    }
     int error = 0;
     socklen_t length = sizeof error;
     {
@@ -388,19 +410,22 @@ void CManagedSocket::onWritable() {
 
 void CManagedSocket::finishConnect(int error) {
     connecting = false;
-    updateWriteWatch();
     if (error != WinsockError::None) {
+        dropOutbound(); // nothing queued meanwhile can go anywhere now
+        updateWriteWatch();
         endOfStreamReported = true; // a failed connect must never wake the read watch
         updateReadWatch();
         post(ORV_SM_NOTCONNECTED, error, socketId);
         return;
     }
+    updateWriteWatch();
     updateReadWatch();
     if (probe) {
         manager.probeConnected(*this);
         return;
     }
     post(ORV_SM_CONNECTED, 0, socketId);
+    flushOutbound(); // what was queued while connecting (broadcasts to a chat call being placed)
 }
 
 void CManagedSocket::acceptPending() {
@@ -744,4 +769,106 @@ void CManagedSocket::Rearm() {
     if (waiting || unannounced)
         announceData();
     updateReadWatch();
+}
+
+// ---- the send queue --------------------------------------------------------------------------
+
+bool CManagedSocket::QueueSend(const QByteArray& message) {
+    if (kind() != kSocketConnection || sendBroken || !onOwnerThread())
+        return false;
+    if (message.isEmpty())
+        return true;
+    // A copy of the caller's bytes shares their memory: a broadcast to many peers that all fall
+    // behind holds each message once.
+    outbound.push_back(message);
+    outboundBytes += message.size();
+    if (outbound.size() == 1)
+        flushOutbound(); // nothing ahead of it: it leaves now, as far as the system takes it
+    if (sendBroken)
+        return false;
+    if (outboundBytes > kSendQueueLimit) {
+        breakConnection(WinsockError::NoBufferSpace);
+        return false;
+    }
+    updateWriteWatch();
+    return true;
+}
+
+// Hands the system as much of the queue as it takes, whole messages together in one call, and
+// leaves the rest for the write watch.
+void CManagedSocket::flushOutbound() {
+    if (outbound.empty() || sendBroken || connecting) {
+        updateWriteWatch();
+        return;
+    }
+    DescriptorUse use(*this);
+    if (!use)
+        return;
+    constexpr int kMessagesPerWrite = 64;
+    while (!outbound.empty()) {
+        iovec pieces[kMessagesPerWrite];
+        int count = 0;
+        for (auto it = outbound.cbegin(); it != outbound.cend() && count < kMessagesPerWrite;
+             ++it, ++count) {
+            const qsizetype skip = count == 0 ? outboundBegun : 0;
+            pieces[count].iov_base = const_cast<char*>(it->constData() + skip);
+            pieces[count].iov_len = static_cast<size_t>(it->size() - skip);
+        }
+        msghdr header{};
+        header.msg_iov = pieces;
+        header.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(use.get(), &header, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0) {
+            const int error = lastError();
+            if (error == WinsockError::Interrupted)
+                continue;
+            if (error == WinsockError::WouldBlock)
+                break;
+            breakConnection(error);
+            return;
+        }
+        if (n == 0)
+            break;
+        outboundBytes -= n;
+        for (qsizetype written = n; written > 0;) {
+            const qsizetype rest = outbound.front().size() - outboundBegun;
+            if (written < rest) {
+                outboundBegun += written;
+                break;
+            }
+            written -= rest;
+            outbound.pop_front();
+            outboundBegun = 0;
+        }
+    }
+    updateWriteWatch();
+}
+
+// The send queue breaks the connection off, after a failed write or for a peer too far behind:
+// nothing more is sent. The close is reported through the read side, so that the owner gets
+// every byte that arrived before it (the peer's last words when the write failed because it had
+// gone); shutting the connection down makes the read side see the end at once, behind them.
+void CManagedSocket::breakConnection(int code) {
+    if (sendBroken)
+        return;
+    sendBroken = true;
+    brokenCode = code;
+    dropOutbound();
+    updateWriteWatch();
+    if (connecting) {
+        connecting = false; // nothing can have arrived on a connection not yet made
+        onEndOfStream(code);
+    }
+    {
+        std::lock_guard<std::mutex> lock(descriptorMutex);
+        if (descriptor >= 0)
+            ::shutdown(descriptor, SHUT_RDWR);
+    }
+    updateReadWatch();
+}
+
+void CManagedSocket::dropOutbound() {
+    outbound.clear();
+    outboundBegun = 0;
+    outboundBytes = 0;
 }

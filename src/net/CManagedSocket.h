@@ -12,16 +12,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <mutex>
 
 class CSocketManager;
 class QSocketNotifier;
 
 // One TCP endpoint, listening or connected, on a non-blocking system socket. It turns readiness
-// into Kiv's socket events (SocketEvents.h), posted to its event window, and offers the blocking
-// reads, sends and tag waits that every protocol uses. On the user-interface thread those waits
-// keep the interface alive by handling events while they block; on a worker thread they block in
-// poll(). Either way a cancel or a close ends them at once.
+// into Kiv's socket events (SocketEvents.h), posted to its event window, keeps the bytes that
+// have arrived in an inbound buffer and those that could not leave yet in a send queue, and
+// offers the blocking reads, sends and tag waits of a transfer's worker thread. On the
+// user-interface thread those waits keep the interface alive by handling events while they
+// block; on a worker thread they block in poll(). Either way a cancel or a close ends them.
 //
 // Sockets are created, looked up, closed and deleted only through their CSocketManager.
 class CManagedSocket : public QObject {
@@ -31,6 +33,10 @@ public:
     static constexpr int kDefaultBufferSize = 1024;
     // The most that the inbound buffer holds: bytes received and not yet used by the owner.
     static constexpr int kInboundLimit = 64 * 1024;
+    // The most that the send queue holds, on top of what the system's own buffers have taken:
+    // room for three of the largest chat messages (a text of up to 1 MiB) and the typing behind
+    // them. A peer that falls further behind than that is not reading, and is broken off.
+    static constexpr qsizetype kSendQueueLimit = 4 * 1024 * 1024;
 
     ~CManagedSocket() override;
 
@@ -77,7 +83,18 @@ public:
     // available), the connection ends, or a cancel arrives. Returns the number of bytes read.
     int ReceiveExact(char* buffer, int count, bool wait);
     // Sends all `count` bytes, waiting while the connection is full. Returns the number sent.
+    // For a transfer's worker thread; never on a connection whose send queue is in use.
     int SendAll(const char* bytes, int count);
+    // Sends one whole message without ever waiting; user-interface thread only. With nothing
+    // queued it is written at once, in one write where the system takes it all; what the system
+    // does not take waits in the send queue, behind which later messages wait in order, and
+    // leaves when the connection can take more. A message that would take the queue past
+    // kSendQueueLimit, or a failed write, breaks the connection: ORV_SM_CLOSED follows, with
+    // NoBufferSpace or the write's error, once the bytes that arrived before have been read.
+    // Returns false when the message was not taken: no open connection, or broken by it.
+    bool QueueSend(const QByteArray& message);
+    // Bytes in the send queue, not yet taken by the system.
+    qsizetype queuedBytes() const { return outboundBytes; }
     // Discards stream bytes up to and including the first occurrence of `tag`. A zero byte ahead
     // of the tag hides it; the wait then ends only by its time-out. Bytes behind the tag stay in
     // the inbound buffer for the next read.
@@ -142,6 +159,9 @@ private:
     bool systemHasData();
     void announceData();
     FillResult fillInbound(int descriptor, int maxBytes, int* moved);
+    void flushOutbound();
+    void breakConnection(int code);
+    void dropOutbound();
 
     CSocketManager& manager;
     const SocketId socketId;
@@ -171,6 +191,15 @@ private:
     bool endOfStreamReported = false;
     bool connecting = false;
     int acceptRetryTimer = 0;
+
+    // The send queue, user-interface thread only: whole messages, oldest first, the first of
+    // them possibly begun. Broken: the queue has broken the connection off (brokenCode says
+    // why); nothing more is sent, and the close is reported with that code.
+    std::deque<QByteArray> outbound;
+    qsizetype outboundBegun = 0; // bytes of the first message already written
+    qsizetype outboundBytes = 0;
+    bool sendBroken = false;
+    int brokenCode = 0;
 
     // The descriptor may be used by a worker thread while the user-interface thread closes the
     // connection: closing shuts it down at once, which wakes every wait, and releases the

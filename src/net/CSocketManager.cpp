@@ -291,23 +291,27 @@ bool CSocketManager::RearmDataReady(SocketId id) {
 // ---- writing --------------------------------------------------------------------------------
 
 int CSocketManager::SendBytes(SocketId id, const char* bytes, int count, bool broadcast) {
-    if (broadcast)
-        return this->broadcast(bytes, count);
+    if (broadcast) {
+        QueueBroadcast(QByteArray(bytes, count));
+        return count;
+    }
     const OperationGuard s(*this, id);
     return s ? s->SendAll(bytes, count) : 0;
 }
 
-int CSocketManager::broadcast(const char* bytes, int count) {
-    if (socketCount() <= 0)
-        return count;
-    // Slots are read afresh each time round: a send may wait, and handlers that run meanwhile
-    // may add or remove sockets.
+bool CSocketManager::QueueSend(SocketId id, const QByteArray& message) {
+    const OperationGuard s(*this, id);
+    return s && s->QueueSend(message);
+}
+
+int CSocketManager::QueueBroadcast(const QByteArray& message) {
+    int taken = 0;
     for (int slot = 1; slot <= highestSlot(); ++slot) {
         const OperationGuard s(*this, slot, true);
         if (s && s->kind() == kSocketConnection && s->broadcastMember())
-            s->SendAll(bytes, count);
+            taken += s->QueueSend(message);
     }
-    return count;
+    return taken;
 }
 
 int CSocketManager::SendText(SocketId id, const QByteArray& text, bool broadcast) {

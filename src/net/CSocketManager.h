@@ -76,12 +76,20 @@ public:
     bool WaitForTag(SocketId id, const QByteArray& tag, std::chrono::milliseconds timeout);
     bool RearmDataReady(SocketId id);
 
-    // With `broadcast`, the send goes to every open connection marked as a broadcast member, in
-    // slot order, and `id` is not used; the result is then `count` whatever happened.
+    // Without `broadcast`, SendAll: the send waits while the connection is full (a transfer's
+    // worker). With `broadcast`, the bytes are queued (QueueBroadcast) and `id` is not used; the
+    // result is then `count` whatever happened.
     int SendBytes(SocketId id, const char* bytes, int count, bool broadcast);
     int SendText(SocketId id, const QByteArray& text, bool broadcast);
     int SendLine(SocketId id, const QByteArray& text, bool broadcast);
     bool SendInteger(SocketId id, qint32 value, bool broadcast);
+    // Sends one whole message on the user-interface thread without waiting for the peer (see
+    // CManagedSocket::QueueSend). False when `id` is not an open connection or the message broke
+    // it off; its owner then receives ORV_SM_CLOSED.
+    bool QueueSend(SocketId id, const QByteArray& message);
+    // QueueSend to every open connection marked as a broadcast member, in slot order. A peer that
+    // does not keep up holds up nobody else. Returns the number of connections that took it.
+    int QueueBroadcast(const QByteArray& message);
 
     // Starts the local address lookup; ORV_SM_GETLOCALINFO announces the answer.
     bool FindLocalAddress();
@@ -108,7 +116,6 @@ private:
     void releaseSocket(CManagedSocket* socket);
     void discard(CManagedSocket* socket);
     void reportCreationFailure(CManagedSocket* socket, int error);
-    int broadcast(const char* bytes, int count);
 
     // Called by sockets.
     void acceptConnection(CManagedSocket& listener, int descriptor);

@@ -11,25 +11,11 @@
 #include "sound/CSoundPlayer.h"
 #include "sound/SoundEvents.h"
 
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
-
-// Handles events until `done` holds or the deadline passes; returns `done()`. Blocks between
-// events (a timer wakes it now and then to look again), so that it costs no processor time of
-// its own: tests that measure processor time wait with it.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer wake;
-    wake.start(20);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
 
 // Plays nothing; keeps the name of every event whose sound was asked for.
 class SoundRecorder : public CSoundPlayer {

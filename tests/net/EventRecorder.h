@@ -11,6 +11,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
+// Handles events until `done` holds or the deadline passes; returns `done()`. Blocks between
+// events (a timer wakes it now and then to look again), so that it costs no processor time of
+// its own: tests that measure processor time wait with it.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(20);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
 // Stands in for a window: records every named message posted to it, in arrival order.
 class EventRecorder : public QObject {
 public:
@@ -29,21 +43,22 @@ public:
         return n;
     }
 
-    // Handles events until a message of `type` (for `socket`, when given) has arrived. Blocks
-    // between events; a timer wakes it now and then so that the deadline is kept.
-    bool waitFor(QEvent::Type type, SocketId socket = -1, int timeoutMs = 5000) {
-        const QDeadlineTimer deadline(timeoutMs);
-        QTimer wake;
-        wake.start(20);
-        while (countOf(type, socket) == 0 && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return countOf(type, socket) > 0;
+    // Handles events until `count` messages of `type` (for `socket`, when given) have arrived.
+    bool waitFor(QEvent::Type type, SocketId socket = -1, int timeoutMs = 5000, int count = 1) {
+        return waitUntil([&] { return countOf(type, socket) >= count; }, timeoutMs);
     }
 
     const Entry* first(QEvent::Type type) const {
         for (const Entry& e : entries)
             if (e.type == type)
                 return &e;
+        return nullptr;
+    }
+
+    const Entry* last(QEvent::Type type) const {
+        for (auto it = entries.crbegin(); it != entries.crend(); ++it)
+            if (it->type == type)
+                return &*it;
         return nullptr;
     }
 
