@@ -233,8 +233,8 @@ void CCallSetup::onNameTooLong(SocketId id) {
         return;
     }
     it->phase = Phase::Draining;
-    if (send(id, {Type::Khkiv, kAnswerRefused, {}}) && sockets.IsOpen(id))
-        lingerAfterRefusal(id);
+    send(id, {Type::Khkiv, kAnswerRefused, {}});
+    lingerAfterRefusal(id);
 }
 
 // ---- the answering side ----------------------------------------------------------------------
@@ -299,7 +299,8 @@ void CCallSetup::answerCall(SocketId id, qint32 callKind, bool accept, bool byMa
     const bool open = setups.contains(id) && sockets.IsOpen(id);
     if (!accept) {
         // The caller closes the connection on reading the refusal.
-        if (open && send(id, {Type::Khkiv, kAnswerRefused, {}}) && sockets.IsOpen(id)) {
+        if (open) {
+            send(id, {Type::Khkiv, kAnswerRefused, {}});
             expect(id, Type::Kriam);
             lingerAfterRefusal(id);
         }
@@ -314,8 +315,7 @@ void CCallSetup::answerCall(SocketId id, qint32 callKind, bool accept, bool byMa
     // ended meanwhile cannot leave it busy for good.
     if (byMachine)
         host.startAnswering(answerHeader(clock()));
-    if (!send(id, {Type::Khkiv, kAnswerAccepted, {}}))
-        return;
+    send(id, {Type::Khkiv, kAnswerAccepted, {}});
     endSetup(id);
     if (CManagedSocket* s = sockets.socket(id))
         s->setCallState(kStateEstablished);
@@ -339,10 +339,7 @@ void CCallSetup::lingerAfterRefusal(SocketId id) {
 // ---- the calling side ------------------------------------------------------------------------
 
 void CCallSetup::onAnswererIntroduced(SocketId id) {
-    const HandshakeMessage kriam{Type::Kriam, kChatCall,
-                                 effectiveUserName(settings, kCallerDefaultName)};
-    if (!send(id, kriam))
-        return;
+    send(id, {Type::Kriam, kChatCall, effectiveUserName(settings, kCallerDefaultName)});
     if (CManagedSocket* s = sockets.socket(id))
         s->setCallState(kStateCallerWaitsForKhkiv);
     expect(id, Type::Khkiv);
@@ -387,12 +384,11 @@ void CCallSetup::failCall(SocketId id) {
 
 // ---- both sides ------------------------------------------------------------------------------
 
-// Sends one handshake message. The send can wait while the connection is full, and other events
-// are handled meanwhile: true when this call set-up and the connection are still there after it.
-bool CCallSetup::send(SocketId id, const HandshakeMessage& message) {
-    QPointer<CCallSetup> self(this);
-    sockets.SendText(id, message.encode(), false);
-    return self && sockets.IsInTable(id);
+// Sends one handshake message through the connection's send queue: nothing waits for the peer,
+// and no other event is handled meanwhile. A write that fails breaks the connection off, and its
+// ORV_SM_CLOSED ends the call like any other close.
+void CCallSetup::send(SocketId id, const HandshakeMessage& message) {
+    sockets.QueueSend(id, message.encode());
 }
 
 void CCallSetup::expect(SocketId id, HandshakeMessage::Type type) {

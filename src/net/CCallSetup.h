@@ -156,7 +156,7 @@ private:
     void onPromptAnswered(SocketId id, qint32 callKind, bool accept);
     void answerCall(SocketId id, qint32 callKind, bool accept, bool byMachine);
     void failCall(SocketId id);
-    bool send(SocketId id, const HandshakeMessage& message);
+    void send(SocketId id, const HandshakeMessage& message);
     void expect(SocketId id, HandshakeMessage::Type type);
     void startLimit(Setup& setup, bool tagWait);
     void stopLimit(Setup& setup);

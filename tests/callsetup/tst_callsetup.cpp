@@ -2,6 +2,7 @@
 #include "ProcessUsage.h"
 #include "ResettingPeer.h"
 #include "base/KivMessages.h"
+#include "chat/ChatMessage.h"
 #include "net/WireFormat.h"
 
 #include <QElapsedTimer>
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void callerAgainstScriptedAnswerer();
     void bytesBehindTheLastMessageGoToTheWindow();
     void stalledPeersHoldUpNobody();
+    void kriamWaitsBehindBroadcastsWithoutHoldingUpTheCall();
     void silentPeerDoesNotDelayAnAnswer();
     void promptsAreAnsweredInAnyOrder();
     void connectAndResetLoop();
@@ -603,6 +605,47 @@ void CallSetupTest::stalledPeersHoldUpNobody() {
     QCOMPARE(answerer.setup->connectionsInSetUp(), 12);
     for (const auto& peer : stalled)
         QCOMPARE(peer->received, khiam("Kiv Server")); // greeted, and nothing more
+}
+
+// A call being placed takes broadcasts from the start. When an answerer that does not read yet
+// has let them fill the connection, KRIAM waits in the send queue behind them: the call goes on
+// at once, and KRIAM arrives whole, after them, once the answerer reads.
+void CallSetupTest::kriamWaitsBehindBroadcastsWithoutHoldingUpTheCall() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress(QString::fromLatin1(kScriptedAnswererAddress)),
+                          CSocketManager::kKivPort));
+    CallSetupSide caller(kCallerAddress, shortDurations(), "Bob");
+    const SocketId call = caller.call(kScriptedAnswererAddress);
+    QVERIFY(waitUntil([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* answerer = server.nextPendingConnection();
+    answerer->setReadBufferSize(1); // reads nothing more until told
+    CManagedSocket* s = caller.sockets->socket(call);
+    QVERIFY(waitUntil([&] { return s->callState() == 2; })); // connected, waiting for KHIAM
+
+    QByteArray broadcasts;
+    for (int i = 0; s->queuedBytes() == 0; ++i) {
+        const QByteArray m = ChatMessage::replace(i, i, QByteArray(512 * 1024, 'a')).encode();
+        QCOMPARE(caller.sockets->QueueBroadcast(m), 1);
+        broadcasts += m;
+    }
+    answerer->write(khiam("Srv"));
+    answerer->flush();
+    QVERIFY(waitUntil([&] { return s->callState() == 3; })); // KRIAM sent, KHKIV awaited
+    QVERIFY(s->queuedBytes() > 0);
+
+    QByteArray received;
+    QObject::connect(answerer, &QTcpSocket::readyRead, answerer,
+                     [&] { received += answerer->readAll(); });
+    answerer->setReadBufferSize(0);
+    received += answerer->readAll();
+    const QByteArray expected = broadcasts + kriam(1, "Bob");
+    QVERIFY(waitUntil([&] { return received.size() >= expected.size(); }, 20000));
+    QVERIFY(received == expected);
+    answerer->write(khkiv(1));
+    answerer->flush();
+    QVERIFY(waitUntil([&] { return s->callState() == 4; }));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(titleForms(caller.chatWindow), QList<int>{0});
 }
 
 // A peer that sends half of its call kind while another caller's prompt is open does not hold
