@@ -317,6 +317,8 @@ void CManagedSocket::onEndOfStream(int code) {
     updateReadWatch();
     if (probe)
         manager.closeProbeSocket(*this);
+    if (code == WinsockError::None)
+        code = endingError;
     post(ORV_SM_CLOSED, sendBroken ? brokenCode : code, socketId);
 }
 
@@ -460,9 +462,18 @@ int CManagedSocket::peekOne(int fd, int* error) {
             return static_cast<int>(n);
         if (errno != EINTR) {
             *error = lastError();
+            noteEndingError(*error);
             return -1;
         }
     }
+}
+
+// The system reports a connection's error once, and reads after it see only the end of the
+// stream. An error that ends the connection is kept, so that the close reported later, behind
+// the bytes that came before it, still says how the connection ended.
+void CManagedSocket::noteEndingError(int error) {
+    if (WinsockError::endsConnection(error))
+        endingError = error;
 }
 
 // After a read on the user-interface thread: while a data-ready notice is out, watch the socket
@@ -600,8 +611,10 @@ CManagedSocket::FillResult CManagedSocket::fillInbound(int fd, int maxBytes, int
             continue;
         if (n < 0 && error == WinsockError::WouldBlock)
             return *moved > 0 ? FillResult::Read : FillResult::WouldBlock;
-        if (*moved > 0)
+        if (*moved > 0) {
+            noteEndingError(error);
             return FillResult::Read;
+        }
         if (n == 0 || WinsockError::endsConnection(error))
             reportEndOfStream(error);
         else

@@ -156,6 +156,7 @@ private:
     void createNotifiers(int descriptor);
     void deleteNotifiers();
     int peekOne(int descriptor, int* error);
+    void noteEndingError(int error);
     bool systemHasData();
     void announceData();
     FillResult fillInbound(int descriptor, int maxBytes, int* moved);
@@ -189,6 +190,7 @@ private:
     QSocketNotifier* writeNotifier = nullptr;
     bool mayHoldUnreadData = false;
     bool endOfStreamReported = false;
+    std::atomic<int> endingError{0}; // see noteEndingError
     bool connecting = false;
     int acceptRetryTimer = 0;
 
