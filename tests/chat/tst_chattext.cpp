@@ -448,6 +448,9 @@ private Q_SLOTS:
             QCOMPARE(text.length(), int(reference.size()));
             QCOMPARE(text.editorLength(), int(shown.size()));
             checkPositions(random, text, reference);
+            // A failure inside the helper returns from the helper only: stop at this step.
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
