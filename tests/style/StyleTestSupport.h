@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -14,6 +15,12 @@
 // What style tests share: values stored behind the profile code's back, at the key paths
 // written out in full, and readable failure messages.
 namespace StyleTestSupport {
+
+// A settings store of its own in a temporary folder, made afresh for each test function.
+struct TemporaryStore {
+    QTemporaryDir folder;
+    CSettingsStore settings{folder.filePath(QStringLiteral("settings.db"))};
+};
 
 // One value below "Software\ORV\Kiv\Window\": a number, or a text when `text` is set.
 struct Stored {
@@ -49,7 +56,7 @@ inline QList<Stored> fontValues(const char* key, const LogicalFont& font) {
             text(key, "FaceName", font.faceName)};
 }
 
-inline bool store(CSettingsStore& settings, const QList<Stored>& values) {
+inline bool storeValues(CSettingsStore& settings, const QList<Stored>& values) {
     for (const Stored& value : values) {
         CSettingsKey key(settings);
         const QString path = QStringLiteral("Software\\ORV\\Kiv\\Window\\") + value.key;

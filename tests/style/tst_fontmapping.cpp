@@ -1,8 +1,8 @@
 // How a stored font record becomes the font a window shows, and how a window's font is saved:
 // a font saved and loaded back is the same font. Needs Qt's font database, so Qt GUI.
 
-#include "RenamedFont.h"
 #include "StyleTestSupport.h"
+#include "TestFonts.h"
 
 #include "settings/CSettingsStore.h"
 #include "style/CViewStyle.h"
@@ -15,16 +15,14 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
 #include <memory>
 
-namespace {
+using StyleTestSupport::TemporaryStore;
 
-// A family name longer than a stored face name may be.
-const QString kLongFamily = QStringLiteral("Kiv Test Face With A Rather Long Family Name");
+namespace {
 
 // What decides how a font looks, as the font database resolves it. The face is its family and
 // style name: weight and italic say what was asked for, which Qt may synthesise on another face.
@@ -117,29 +115,25 @@ private Q_SLOTS:
 private:
     // The font a new editor has of itself.
     QFont systemFont;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<CSettingsStore> settings;
+    std::unique_ptr<TemporaryStore> store;
+    CSettingsStore& settings() { return store->settings; }
 };
 
 void TestFontMapping::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"})
-        QVERIFY2(QFontDatabase::hasFamily(QString::fromLatin1(family)),
-                 "the style tests need the DejaVu fonts (Debian: fonts-dejavu-core)");
-    QCOMPARE(RenamedFont::add(kLongFamily), kLongFamily);
+    QVERIFY2(TestFonts::hasDejaVu(), "the style tests need the DejaVu fonts (fonts-dejavu-core)");
+    QCOMPARE(TestFonts::addRenamed(TestFonts::kLongFamily), TestFonts::kLongFamily);
     systemFont = QPlainTextEdit().font();
 }
 
 void TestFontMapping::init() {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    settings = std::make_unique<CSettingsStore>(folder->filePath(QStringLiteral("settings.db")));
-    QVERIFY(settings->isAvailable());
+    store = std::make_unique<TemporaryStore>();
+    QVERIFY(store->folder.isValid());
+    QVERIFY(settings().isAvailable());
 }
 
 void TestFontMapping::cleanup() {
-    settings.reset();
-    folder.reset();
+    store.reset();
 }
 
 void TestFontMapping::recordToFont_data() {
@@ -201,8 +195,8 @@ void TestFontMapping::recordToFont_data() {
     QTest::newRow("a face that is not installed, fixed pitch") << missing << monospace;
 
     QTest::newRow("a face name cut to 31 characters finds its family")
-        << recordOf(kLongFamily.left(31).toLatin1().constData(), -14)
-        << Resolved::of(pixelFont(kLongFamily, 14));
+        << recordOf(TestFonts::kLongFamily.left(31).toLatin1().constData(), -14)
+        << Resolved::of(pixelFont(TestFonts::kLongFamily, 14));
 
     LogicalFont quality = recordOf("DejaVu Serif", -14);
     quality.quality = quint8(LogicalFont::Quality::NonAntialiased);
@@ -265,8 +259,8 @@ void TestFontMapping::fontToRecord_data() {
         QTest::addRow("style hint %d", int(hint)) << font << record;
     }
 
-    const QFont longFamily = pixelFont(kLongFamily, 15);
-    record = recordOf(kLongFamily.left(31).toLatin1().constData(), -15);
+    const QFont longFamily = pixelFont(TestFonts::kLongFamily, 15);
+    record = recordOf(TestFonts::kLongFamily.left(31).toLatin1().constData(), -15);
     record.weight = 400;
     record.pitchAndFamily = QFontInfo(longFamily).fixedPitch() ? fixed : variable;
     QTest::newRow("a long family cut to 31 characters") << longFamily << record;
@@ -324,7 +318,7 @@ void TestFontMapping::savedFontLoadsBackTheSame_data() {
     plain.setStyleStrategy(QFont::NoAntialias);
     QTest::newRow("not antialiased") << plain;
     QTest::newRow("a generic family") << pixelFont(QStringLiteral("monospace"), 15);
-    QTest::newRow("a family longer than a face name") << pixelFont(kLongFamily, 15);
+    QTest::newRow("a family longer than a face name") << pixelFont(TestFonts::kLongFamily, 15);
     QTest::newRow("a family beyond single-byte text")
         << pixelFont(QStringLiteral("\u0428\u0440\u0438\u0444\u0442"), 15);
     QTest::newRow("the system font") << systemFont;
@@ -337,9 +331,9 @@ void TestFontMapping::savedFontLoadsBackTheSame() {
     CViewStyle window(StyleProfile::defaults(StyleProfilePart::Remote), systemFont);
     window.setFont(font);
     QCOMPARE(Resolved::of(window.font()), Resolved::of(font));
-    QVERIFY(SaveStyleProfile(*settings, StyleProfilePart::Remote, window.profile()));
+    QVERIFY(SaveStyleProfile(settings(), StyleProfilePart::Remote, window.profile()));
 
-    const CViewStyle later(LoadStyleProfile(*settings, WindowKind::Whois), systemFont);
+    const CViewStyle later(LoadStyleProfile(settings(), WindowKind::Whois), systemFont);
     QCOMPARE(later.logicalFont(), window.logicalFont());
     QCOMPARE(Resolved::of(later.font()), Resolved::of(font));
     QCOMPARE(QFontMetrics(later.font()).horizontalAdvance(QStringLiteral("Kiv Wg")),

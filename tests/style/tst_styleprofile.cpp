@@ -8,7 +8,6 @@
 #include "style/StyleProfile.h"
 
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -123,20 +122,18 @@ private Q_SLOTS:
     void saveFailsWithoutAStore();
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<CSettingsStore> settings;
+    std::unique_ptr<TemporaryStore> store;
+    CSettingsStore& settings() { return store->settings; }
 };
 
 void TestStyleProfile::init() {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    settings = std::make_unique<CSettingsStore>(folder->filePath(QStringLiteral("settings.db")));
-    QVERIFY(settings->isAvailable());
+    store = std::make_unique<TemporaryStore>();
+    QVERIFY(store->folder.isValid());
+    QVERIFY(settings().isAvailable());
 }
 
 void TestStyleProfile::cleanup() {
-    settings.reset();
-    folder.reset();
+    store.reset();
 }
 
 void TestStyleProfile::partsAndKeys_data() {
@@ -281,14 +278,14 @@ void TestStyleProfile::load() {
     QFETCH(QList<Stored>, stored);
     QFETCH(StyleProfile, expected);
 
-    QVERIFY(StyleTestSupport::store(*settings, stored));
-    QCOMPARE(LoadStyleProfile(*settings, kind), expected);
+    QVERIFY(StyleTestSupport::storeValues(settings(), stored));
+    QCOMPARE(LoadStyleProfile(settings(), kind), expected);
 }
 
 void TestStyleProfile::loadingCreatesNoKeys() {
     for (WindowKind kind : {WindowKind::Local, WindowKind::Remote, WindowKind::Document})
-        LoadStyleProfile(*settings, kind);
-    CSettingsKey key(*settings);
+        LoadStyleProfile(settings(), kind);
+    CSettingsKey key(settings());
     QVERIFY(!key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software"), false));
 }
 
@@ -321,18 +318,18 @@ void TestStyleProfile::saveWritesTheStoredForm() {
     QFETCH(StyleProfile, profile);
     QFETCH(QList<Listed>, font);
 
-    QVERIFY(SaveStyleProfile(*settings, StyleProfilePart::Document, profile));
+    QVERIFY(SaveStyleProfile(settings(), StyleProfilePart::Document, profile));
 
     const QString window = QStringLiteral("Software\\ORV\\Kiv\\Window\\Document\\");
-    QCOMPARE(listValues(*settings, window + QStringLiteral("Colors")),
+    QCOMPARE(listValues(settings(), window + QStringLiteral("Colors")),
              (QList<Listed>{listedNumber("TextRValue", 1), listedNumber("TextGValue", 2),
                             listedNumber("TextBValue", 3), listedNumber("BackRValue", 250),
                             listedNumber("BackGValue", 251), listedNumber("BackBValue", 252)}));
-    QCOMPARE(listValues(*settings, window + QStringLiteral("Font")), font);
-    QCOMPARE(listValues(*settings, window + QStringLiteral("TabStops")),
+    QCOMPARE(listValues(settings(), window + QStringLiteral("Font")), font);
+    QCOMPARE(listValues(settings(), window + QStringLiteral("TabStops")),
              QList<Listed>{listedNumber("TabStops", 48)});
     // Nothing else: the other parts stay unstored.
-    CSettingsKey key(*settings);
+    CSettingsKey key(settings());
     QVERIFY(
         key.Open(SettingsRoot::CurrentUser, QStringLiteral("Software\\ORV\\Kiv\\Window"), false));
     QString subkey;
@@ -371,19 +368,19 @@ void TestStyleProfile::savedProfileLoadsBack() {
     QFETCH(StyleProfile, saved);
 
     // A font saved before; a profile without a font must not bring it back.
-    QVERIFY(SaveStyleProfile(*settings, part, profileOf(everyField(), {}, {}, 8)));
-    QVERIFY(SaveStyleProfile(*settings, part, saved));
-    QCOMPARE(LoadStyleProfile(*settings, part), saved);
+    QVERIFY(SaveStyleProfile(settings(), part, profileOf(everyField(), {}, {}, 8)));
+    QVERIFY(SaveStyleProfile(settings(), part, saved));
+    QCOMPARE(LoadStyleProfile(settings(), part), saved);
     for (StyleProfilePart other :
          {StyleProfilePart::Local, StyleProfilePart::Remote, StyleProfilePart::Document}) {
         if (other != part)
-            QCOMPARE(LoadStyleProfile(*settings, other), StyleProfile::defaults(other));
+            QCOMPARE(LoadStyleProfile(settings(), other), StyleProfile::defaults(other));
     }
 }
 
 void TestStyleProfile::saveFailsWithoutAStore() {
     // A store whose folder is a file can never be opened.
-    const QString blocker = folder->filePath(QStringLiteral("blocker"));
+    const QString blocker = store->folder.filePath(QStringLiteral("blocker"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();

@@ -1,24 +1,21 @@
 // What a new window shows of the stored profile of its kind: font, colours and tab stops, from
 // the very first paint. Needs real widgets painted offscreen.
 
-#include "RenamedFont.h"
 #include "StyleTestSupport.h"
+#include "TestFonts.h"
 
 #include "settings/CSettingsStore.h"
 #include "style/CViewStyle.h"
 #include "style/StyleProfile.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
-#include <QFontMetrics>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -27,7 +24,6 @@ using namespace StyleTestSupport;
 
 namespace {
 
-const QString kLongFamily = QStringLiteral("Kiv Test Face With A Rather Long Family Name");
 const QColor kLightGrey(192, 192, 192);
 
 // What a window shows, read from the editor.
@@ -132,29 +128,25 @@ private Q_SLOTS:
 
 private:
     QFont systemFont;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<CSettingsStore> settings;
+    std::unique_ptr<TemporaryStore> store;
+    CSettingsStore& settings() { return store->settings; }
 };
 
 void TestViewStyle::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
-    for (const char* family : {"DejaVu Serif", "DejaVu Sans Mono"})
-        QVERIFY2(QFontDatabase::hasFamily(QString::fromLatin1(family)),
-                 "the style tests need the DejaVu fonts (Debian: fonts-dejavu-core)");
-    QCOMPARE(RenamedFont::add(kLongFamily), kLongFamily);
+    QVERIFY2(TestFonts::hasDejaVu(), "the style tests need the DejaVu fonts (fonts-dejavu-core)");
+    QCOMPARE(TestFonts::addRenamed(TestFonts::kLongFamily), TestFonts::kLongFamily);
     systemFont = QPlainTextEdit().font();
 }
 
 void TestViewStyle::init() {
-    folder = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder->isValid());
-    settings = std::make_unique<CSettingsStore>(folder->filePath(QStringLiteral("settings.db")));
-    QVERIFY(settings->isAvailable());
+    store = std::make_unique<TemporaryStore>();
+    QVERIFY(store->folder.isValid());
+    QVERIFY(settings().isAvailable());
 }
 
 void TestViewStyle::cleanup() {
-    settings.reset();
-    folder.reset();
+    store.reset();
 }
 
 void TestViewStyle::newWindowShows_data() {
@@ -222,12 +214,12 @@ void TestViewStyle::newWindowShows_data() {
 
     LogicalFont longFace;
     longFace.height = -14;
-    longFace.faceName = kLongFamily.left(40).toLatin1();
-    QFont longFont(kLongFamily);
+    longFace.faceName = TestFonts::kLongFamily.left(40).toLatin1();
+    QFont longFont(TestFonts::kLongFamily);
     longFont.setPixelSize(14);
     QTest::newRow("face name of 40 characters, cut to 31, finds its face")
         << WindowKind::Local << fontValues("Local\\Font", longFace)
-        << Shown{kLongFamily,
+        << Shown{TestFonts::kLongFamily,
                  14,
                  400,
                  false,
@@ -274,8 +266,8 @@ void TestViewStyle::newWindowShows() {
     QFETCH(QList<Stored>, stored);
     QFETCH(Shown, expected);
 
-    QVERIFY(StyleTestSupport::store(*settings, stored));
-    const auto editor = newWindow(*settings, kind);
+    QVERIFY(StyleTestSupport::storeValues(settings(), stored));
+    const auto editor = newWindow(settings(), kind);
     QCOMPARE(Shown::of(*editor), expected);
     // The text is laid out with that spacing: a tab at the start of a line reaches the first
     // stop.
@@ -315,14 +307,15 @@ void TestViewStyle::firstPaintHasTheStoredColours() {
     large.height = -40;
     large.weight = 900;
     large.faceName = "DejaVu Sans Mono";
-    QVERIFY(StyleTestSupport::store(
-        *settings, fontValues(font.constData(), large) +
-                       QList<Stored>{number(colors.constData(), "TextRValue", text.red()),
-                                     number(colors.constData(), "TextGValue", text.green()),
-                                     number(colors.constData(), "TextBValue", text.blue()),
-                                     number(colors.constData(), "BackRValue", background.red()),
-                                     number(colors.constData(), "BackGValue", background.green()),
-                                     number(colors.constData(), "BackBValue", background.blue())}));
+    QVERIFY(StyleTestSupport::storeValues(
+        settings(),
+        fontValues(font.constData(), large) +
+            QList<Stored>{number(colors.constData(), "TextRValue", text.red()),
+                          number(colors.constData(), "TextGValue", text.green()),
+                          number(colors.constData(), "TextBValue", text.blue()),
+                          number(colors.constData(), "BackRValue", background.red()),
+                          number(colors.constData(), "BackGValue", background.green()),
+                          number(colors.constData(), "BackBValue", background.blue())}));
 
     const std::unique_ptr<QStyle> qtStyle(QStyleFactory::create(style));
     QVERIFY(qtStyle);
@@ -335,7 +328,7 @@ void TestViewStyle::firstPaintHasTheStoredColours() {
     }
     parent.setStyle(qtStyle.get());
     parent.resize(400, 300);
-    const auto editor = newWindow(*settings, kind, &parent);
+    const auto editor = newWindow(settings(), kind, &parent);
     editor->setStyle(qtStyle.get());
     editor->setGeometry(0, 0, 400, 300);
     editor->setPlainText(QStringLiteral("MMMM"));

@@ -1,4 +1,4 @@
-#include "RenamedFont.h"
+#include "TestFonts.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -65,10 +65,7 @@ QByteArray renamedNameTable(const QByteArray& table, const QString& family) {
            strings;
 }
 
-} // namespace
-
-namespace RenamedFont {
-
+// The bytes of a TrueType font with `family` (ASCII) as its family and full name.
 QByteArray withFamilyName(const QByteArray& font, const QString& family) {
     QByteArray renamed = font;
     const quint16 tableCount = read16(font, 4);
@@ -87,7 +84,19 @@ QByteArray withFamilyName(const QByteArray& font, const QString& family) {
     return renamed;
 }
 
-QString add(const QString& family) {
+} // namespace
+
+namespace TestFonts {
+
+bool hasDejaVu() {
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"}) {
+        if (!QFontDatabase::hasFamily(QString::fromLatin1(family)))
+            return false;
+    }
+    return true;
+}
+
+QString addRenamed(const QString& family) {
     QDirIterator files(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
                        QDirIterator::Subdirectories);
     if (!files.hasNext())
@@ -100,4 +109,4 @@ QString add(const QString& family) {
     return QFontDatabase::applicationFontFamilies(id).value(0);
 }
 
-} // namespace RenamedFont
+} // namespace TestFonts
