@@ -14,12 +14,15 @@ namespace {
 constexpr quint16 kFamilyNameIds[] = {1, 4, 16};
 constexpr quint16 kMacintoshPlatform = 1;
 
+// Reads outside the bytes give 0, so that a short or damaged file renames nothing.
 quint16 read16(const QByteArray& bytes, qsizetype at) {
-    return qFromBigEndian<quint16>(bytes.constData() + at);
+    const QByteArray field = bytes.mid(at, 2);
+    return field.size() == 2 ? qFromBigEndian<quint16>(field.constData()) : 0;
 }
 
 quint32 read32(const QByteArray& bytes, qsizetype at) {
-    return qFromBigEndian<quint32>(bytes.constData() + at);
+    const QByteArray field = bytes.mid(at, 4);
+    return field.size() == 4 ? qFromBigEndian<quint32>(field.constData()) : 0;
 }
 
 QByteArray bigEndian16(quint16 value) {
@@ -28,8 +31,10 @@ QByteArray bigEndian16(quint16 value) {
     return bytes;
 }
 
-void write32(QByteArray& bytes, qsizetype at, quint32 value) {
-    qToBigEndian(value, bytes.data() + at);
+QByteArray bigEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
 }
 
 // The name as a name record holds it: single bytes on the Macintosh platform, UTF-16 big-endian
@@ -77,8 +82,8 @@ QByteArray withFamilyName(const QByteArray& font, const QString& family) {
             renamedNameTable(font.mid(read32(font, entry + 8), read32(font, entry + 12)), family);
         // The new table goes at the end, on a 4-byte boundary; the directory points there.
         renamed.append((4 - renamed.size() % 4) % 4, '\0');
-        write32(renamed, entry + 8, quint32(renamed.size()));
-        write32(renamed, entry + 12, quint32(table.size()));
+        renamed.replace(entry + 8, 8,
+                        bigEndian32(quint32(renamed.size())) + bigEndian32(quint32(table.size())));
         renamed += table;
     }
     return renamed;
