@@ -18,6 +18,7 @@
 #include "settings/ForgetAllSettings.h"
 #include "settings/SettingsPaths.h"
 #include "sound/SoundEvents.h"
+#include "style/StyleProfile.h"
 #include "widgets/CMessageBox.h"
 
 #include <QDir>
@@ -263,6 +264,7 @@ CKivView* CKivApp::createView() {
     CViewSetup setup;
     setup.kind = nextWindowKind;
     nextWindowKind = WindowKind::Document;
+    setup.style = LoadStyleProfile(settings, setup.kind);
     if (setup.kind == WindowKind::Remote) {
         setup.acceptedSocket = std::exchange(pendingSocket, kNoSocket);
         setup.peerAddress = std::exchange(pendingPeerAddress, QString());

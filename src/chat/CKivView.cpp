@@ -25,7 +25,10 @@ constexpr int kDiscardLimit = 64 * 1024;
 CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent)
     : QPlainTextEdit(parent), host(viewHost), windowKind(setup.kind),
       socketId(setup.kind == WindowKind::Remote ? setup.acceptedSocket : kNoSocket),
-      peerAddressToCall(setup.peerAddress), peerNickname(setup.peerName) {
+      peerAddressToCall(setup.peerAddress), peerNickname(setup.peerName),
+      viewStyle(setup.style, font()) {
+    // Before the window is first shown, so that its first paint has the stored colours.
+    viewStyle.applyTo(*this);
     switch (windowKind) {
     case WindowKind::Local:
         setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -6,6 +6,7 @@
 #include "chat/CKivDoc.h"
 #include "chat/CViewSetup.h"
 #include "net/SocketId.h"
+#include "style/CViewStyle.h"
 
 #include <QPlainTextEdit>
 
@@ -24,6 +25,8 @@ public:
     WindowKind kind() const { return windowKind; }
     CKivDoc& kivDocument() { return doc; }
     QString title() const { return doc.title(); }
+    // The window's font, colours and tab stops.
+    const CViewStyle& style() const { return viewStyle; }
     // The window's connection (Remote Chat Window), or none.
     SocketId connection() const { return socketId; }
 
@@ -75,5 +78,6 @@ private:
     SocketId socketId = kNoSocket;
     QString peerAddressToCall;
     QString peerNickname;
+    CViewStyle viewStyle;
     int protectedFrom = 0;
 };

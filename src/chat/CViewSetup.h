@@ -2,6 +2,7 @@
 
 #include "base/WindowKind.h"
 #include "net/SocketId.h"
+#include "style/StyleProfile.h"
 
 #include <QString>
 
@@ -15,4 +16,6 @@ struct CViewSetup {
     QString peerAddress;
     // Remote: the nickname the user gave the peer.
     QString peerName;
+    // The stored style of the window's kind: its font, colours and tab stops.
+    StyleProfile style = StyleProfile::defaults(StyleProfilePart::Document);
 };

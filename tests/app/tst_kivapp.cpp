@@ -8,6 +8,8 @@
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/SettingsPaths.h"
+#include "style/CViewStyle.h"
+#include "style/StyleProfile.h"
 #include "widgets/CMessageBox.h"
 
 #include "net/SocketEvents.h"
@@ -217,6 +219,27 @@ private Q_SLOTS:
         QVERIFY(kiv.app->InitInstance({}));
         PostRegisteredMessage(kiv.app->mainFrame(), ORV_SM_ERROR, 10054, 12);
         QTRY_COMPARE(boxes, QStringList{QStringLiteral("Winsock Error 10054 on socket 12")});
+    }
+
+    // Every new window takes the stored style of its kind before it is first painted.
+    void newWindowsTakeTheirStoredStyle() {
+        KivCopy kiv("127.0.0.75");
+        StyleProfile local = StyleProfile::defaults(StyleProfilePart::Local);
+        local.textColor = {0, 0, 255};
+        QVERIFY(SaveStyleProfile(kiv.store, StyleProfilePart::Local, local));
+        StyleProfile document = StyleProfile::defaults(StyleProfilePart::Document);
+        document.backgroundColor = {255, 0, 0};
+        document.tabStops = 64;
+        QVERIFY(SaveStyleProfile(kiv.store, StyleProfilePart::Document, document));
+        QVERIFY(kiv.app->InitInstance({}));
+
+        const QPalette localColors = kiv.app->localView()->palette();
+        QCOMPARE(localColors.color(QPalette::Text), QColor(0, 0, 255));
+        QCOMPARE(localColors.color(QPalette::Base), QColor(255, 255, 255));
+        CKivView* view = kiv.app->NewDocument();
+        QCOMPARE(view->palette().color(QPalette::Base), QColor(255, 0, 0));
+        QCOMPARE(view->palette().color(QPalette::Text), QColor(0, 0, 0));
+        QCOMPARE(view->tabStopDistance(), qreal(CViewStyle::tabStopDistance(64, view->font())));
     }
 
     void placementIsSavedAndRestored() {

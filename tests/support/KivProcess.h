@@ -35,8 +35,13 @@ inline void start(QProcess& copy, const QProcessEnvironment& env, const QStringL
 }
 
 // The document sockets (and their lock files) that copies of Kiv meet at, in a runtime folder.
+// The document sockets in the folder; the lock file that starting copies take turns with, which
+// exists for a moment beside the socket, is not one of them.
 inline QStringList documentSockets(const QString& runtimeFolder) {
-    return QDir(runtimeFolder).entryList({QStringLiteral("kiv-*")}, QDir::System | QDir::Files);
+    const QRegularExpression socket(QStringLiteral("^kiv-[^.]*$"));
+    return QDir(runtimeFolder)
+        .entryList({QStringLiteral("kiv-*")}, QDir::System | QDir::Files)
+        .filter(socket);
 }
 
 // Waits until the copy's document socket shows in the runtime folder: Kiv makes it once its
@@ -48,8 +53,7 @@ inline bool waitUntilServing(QProcess& copy, const QString& runtimeFolder, int d
     QObject::connect(&copy, &QProcess::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(deadlineMs, &loop, &QEventLoop::quit);
     const QDeadlineTimer deadline(deadlineMs);
-    const QRegularExpression socket(QStringLiteral("^kiv-[^.]*$"));
-    while (!documentSockets(runtimeFolder).contains(socket)) {
+    while (documentSockets(runtimeFolder).isEmpty()) {
         if (copy.state() == QProcess::NotRunning || deadline.hasExpired())
             return false;
         loop.exec();
