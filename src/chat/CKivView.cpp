@@ -1,7 +1,9 @@
 #include "chat/CKivView.h"
 
 #include "base/KivMessages.h"
+#include "chat/CChatText.h"
 #include "chat/CViewHost.h"
+#include "chat/ChatMessage.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
@@ -86,6 +88,25 @@ bool CKivView::CanEdit(bool warn) const {
                                           "last remote window was opened."),
                            QStringLiteral("Kiv Error"), QMessageBox::Ok, QMessageBox::Information});
     return false;
+}
+
+void CKivView::Empty() {
+    if (windowKind != WindowKind::Local)
+        return;
+    protectedFrom = 0;
+    clear();
+    if (CSocketManager* sockets = host.socketManager())
+        sockets->QueueBroadcast(ChatMessage::withoutFields(ChatMessage::Type::Kcemt).encode());
+}
+
+void CKivView::insertAtEnd(const QByteArray& bytes) {
+    if (windowKind != WindowKind::Local)
+        return;
+    const int end = textLength();
+    moveCursor(QTextCursor::End);
+    insertPlainText(CChatText::render(bytes));
+    if (CSocketManager* sockets = host.socketManager())
+        sockets->QueueBroadcast(ChatMessage::replace(end, end, bytes).encode());
 }
 
 void CKivView::focusInEvent(QFocusEvent* event) {

@@ -44,6 +44,13 @@ public:
     // text. With `warn`, a refusal is explained in a message box.
     bool CanEdit(bool warn) const;
 
+    // Local Broadcast Window: removes all of its text, makes it all editable again and tells every
+    // peer (KCEMT). Other kinds: nothing.
+    void Empty();
+    // Local Broadcast Window: puts single-byte text at the end, where it is always editable, and
+    // sends it to every peer. Other kinds: nothing.
+    void insertAtEnd(const QByteArray& bytes);
+
     // Sets the title and the window's starting state; called once the window is in its frame.
     void OnInitialUpdate();
 
