@@ -201,6 +201,7 @@ void CKivView::keyPressEvent(QKeyEvent* event) {
 // move or select go to the editor.
 
 bool CKivView::localKeyPress(QKeyEvent* event) {
+    const quint64 edits = editsSent();
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool shiftAtMost = (modifiers & ~Qt::ShiftModifier) == 0;
@@ -252,6 +253,7 @@ bool CKivView::localKeyPress(QKeyEvent* event) {
     } else {
         return false;
     }
+    settleSelection(edits);
     event->accept();
     return true;
 }
@@ -293,8 +295,21 @@ void CKivView::removeChecked(QTextCursor range) {
 }
 
 void CKivView::redoChecked() {
+    const quint64 edits = editsSent();
     if (CanEdit(true))
         redo();
+    settleSelection(edits);
+}
+
+quint64 CKivView::editsSent() const {
+    return broadcast ? broadcast->editsSent() : 0;
+}
+
+void CKivView::settleSelection(quint64 editsBefore) {
+    if (!broadcast || broadcast->editsSent() == editsBefore)
+        return;
+    const auto [start, end] = wireSelection();
+    broadcast->settleSelection(start, end);
 }
 
 std::pair<int, int> CKivView::wireSelection() const {
@@ -406,8 +421,10 @@ void CKivView::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
+    const quint64 edits = editsSent();
     if (source && source->hasText())
         insertTyped(CLocalBroadcast::windowText(source->text()));
+    settleSelection(edits);
 }
 
 // Files dragged over a window are for the main window, which opens them as documents; the view
@@ -518,6 +535,7 @@ void CKivView::OnCommand(int command) {
     }
     if (!handlesCommand(command) || !CanEdit(true))
         return;
+    const quint64 edits = editsSent();
     switch (command) {
     case Command::Cut:
         cut();
@@ -534,6 +552,7 @@ void CKivView::OnCommand(int command) {
     default:
         break;
     }
+    settleSelection(edits);
 }
 
 // ---- start and titles -----------------------------------------------------------------------

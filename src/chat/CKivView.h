@@ -103,6 +103,10 @@ private:
     void removeChecked(QTextCursor range);
     void redoChecked();
     void announceSelection() const;
+    quint64 editsSent() const;
+    // After an edit that sent KCTXT, tells peers where the selection is when it is not where
+    // they put it.
+    void settleSelection(quint64 editsBefore);
     std::pair<int, int> wireSelection() const;
 
     CViewHost& host;

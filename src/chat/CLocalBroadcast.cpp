@@ -48,6 +48,13 @@ void CLocalBroadcast::documentChanged(int position, int removed, int added) {
     if (edit.start == edit.end && edit.bytes.isEmpty())
         return; // only formats or layout changed
     send(ChatMessage::replace(edit.start, edit.end, edit.bytes));
+    ++sentEdits;
+    caretAfterEdit = edit.start + int(edit.bytes.size());
+}
+
+void CLocalBroadcast::settleSelection(int start, int end) const {
+    if (start != caretAfterEdit || end != caretAfterEdit)
+        send(ChatMessage::select(start, end));
 }
 
 void CLocalBroadcast::clearQuietly() {
@@ -66,6 +73,8 @@ void CLocalBroadcast::replace(int start, int end, const QByteArray& bytes) {
     range.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
     range.insertText(edit.inserted);
     send(ChatMessage::replace(qMin(start, end), qMax(start, end), bytes));
+    ++sentEdits;
+    caretAfterEdit = qMin(start, end) + int(bytes.size());
 }
 
 QString CLocalBroadcast::windowText(QStringView typed) {

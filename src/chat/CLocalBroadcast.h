@@ -33,6 +33,12 @@ public:
 
     // Sends one message to every broadcast member.
     void send(const ChatMessage& message) const;
+    // How many KCTXT were sent so far.
+    quint64 editsSent() const { return sentEdits; }
+    // After an edit of the user's that sent KCTXT: a peer puts its caret after the text of the
+    // last one. When the window's selection ended elsewhere (the edit sent was narrowed to what
+    // really changed, or an undo left its selection there), a KCSSL tells peers where it is.
+    void settleSelection(int start, int end) const;
 
     // Removes the whole text without a KCTXT (the caller sends KCEMT instead).
     void clearQuietly();
@@ -56,4 +62,7 @@ private:
     CChatText shadow;
     // Set while this class edits the document itself and keeps the copy on its own.
     bool observing = true;
+    quint64 sentEdits = 0;
+    // Where peers put the caret after the KCTXT sent last.
+    int caretAfterEdit = 0;
 };
