@@ -7,6 +7,7 @@ packages=(
     cmake g++ make
     qt6-base-dev qt6-multimedia-dev qt6-svg-dev libsqlite3-dev libx11-dev
     fonts-dejavu-core
+    xvfb xauth
 )
 
 missing=()

@@ -53,7 +53,6 @@ bool comesLater(int command) {
     case SetBackgroundColor:
     case SetTabStops:
     case WordWrap:
-    case Empty:
     case Snapshot:
         return true;
     default:
@@ -65,7 +64,7 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete;
+           command == Delete || command == Empty;
 }
 
 } // namespace

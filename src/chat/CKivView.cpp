@@ -2,6 +2,7 @@
 
 #include "base/KivMessages.h"
 #include "chat/CChatText.h"
+#include "chat/CLocalBroadcast.h"
 #include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
 #include "net/CManagedSocket.h"
@@ -12,15 +13,46 @@
 #include "widgets/CommandTable.h"
 #include "widgets/DroppedFiles.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int kDiscardLimit = 64 * 1024;
+
+// After these keys are released, the Local Broadcast Window tells peers where its caret is.
+bool movesCaret(int key) {
+    return key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Up ||
+           key == Qt::Key_Right || key == Qt::Key_Down;
+}
+
+// A typed character that the editor takes as text (Ctrl and Ctrl+Shift combinations are
+// shortcuts, whatever text they carry).
+bool typesText(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    const QString text = event.text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 32 && !(c.unicode() >= 127 && c.unicode() <= 159);
+    });
+}
+
+QString menuText(int command) {
+    for (const CommandDefinition& definition : CommandTable())
+        if (definition.command == command)
+            return definition.text;
+    return QString();
+}
 
 } // namespace
 
@@ -34,6 +66,7 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
     switch (windowKind) {
     case WindowKind::Local:
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        broadcast = std::make_unique<CLocalBroadcast>(*QPlainTextEdit::document(), host);
         break;
     case WindowKind::Remote:
     case WindowKind::Finger:
@@ -54,6 +87,10 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
 }
 
 CKivView::~CKivView() {
+    if (broadcast) {
+        broadcast->send(ChatMessage::withoutFields(ChatMessage::Type::Kcpos));
+        broadcast.reset();
+    }
     CSocketManager* sockets = host.socketManager();
     if (windowKind == WindowKind::Remote && socketId != kNoSocket && sockets) {
         sockets->CloseSocket(socketId);
@@ -62,13 +99,23 @@ CKivView::~CKivView() {
     host.viewDestroyed(this);
 }
 
+void CKivView::setProtectedStart(int position) {
+    if (position > protectedFrom)
+        QPlainTextEdit::document()->clearUndoRedoStacks();
+    protectedFrom = position;
+}
+
 int CKivView::textLength() const {
+    if (broadcast)
+        return broadcast->length();
     const QTextDocument* text = QPlainTextEdit::document();
     // Qt keeps one separator per line break; peers count CR LF as two characters.
     return text->characterCount() - 1 + (text->blockCount() - 1);
 }
 
 int CKivView::peerPosition(int position) const {
+    if (broadcast)
+        return broadcast->toWire(position);
     return position + QPlainTextEdit::document()->findBlock(position).blockNumber();
 }
 
@@ -83,30 +130,33 @@ bool CKivView::CanEdit(bool warn) const {
     if (local->peerPosition(local->textCursor().selectionStart()) >= local->protectedStart())
         return true;
     if (warn)
-        CMessageBox::Show({const_cast<CKivView*>(this),
-                           QStringLiteral("Connot modify any text which was added\nbefore the "
-                                          "last remote window was opened."),
-                           QStringLiteral("Kiv Error"), QMessageBox::Ok, QMessageBox::Information});
+        warnProtected();
     return false;
 }
 
+void CKivView::warnProtected() const {
+    CMessageBox::Show({const_cast<CKivView*>(this),
+                       QStringLiteral("Connot modify any text which was added\nbefore the "
+                                      "last remote window was opened."),
+                       QStringLiteral("Kiv Error"), QMessageBox::Ok, QMessageBox::Information});
+}
+
 void CKivView::Empty() {
-    if (windowKind != WindowKind::Local)
+    if (!broadcast)
         return;
     protectedFrom = 0;
-    clear();
-    if (CSocketManager* sockets = host.socketManager())
-        sockets->QueueBroadcast(ChatMessage::withoutFields(ChatMessage::Type::Kcemt).encode());
+    broadcast->clearQuietly();
+    // Undo can never bring back what peers saw emptied.
+    QPlainTextEdit::document()->clearUndoRedoStacks();
+    broadcast->send(ChatMessage::withoutFields(ChatMessage::Type::Kcemt));
 }
 
 void CKivView::insertAtEnd(const QByteArray& bytes) {
-    if (windowKind != WindowKind::Local)
+    if (!broadcast || bytes.isEmpty() || broadcast->length() + bytes.size() > CChatText::kMaxLength)
         return;
-    const int end = textLength();
+    const int end = broadcast->length();
+    broadcast->replace(end, end, bytes);
     moveCursor(QTextCursor::End);
-    insertPlainText(CChatText::render(bytes));
-    if (CSocketManager* sockets = host.socketManager())
-        sockets->QueueBroadcast(ChatMessage::replace(end, end, bytes).encode());
 }
 
 void CKivView::focusInEvent(QFocusEvent* event) {
@@ -137,7 +187,244 @@ void CKivView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
+    if (broadcast && localKeyPress(event))
+        return;
     QPlainTextEdit::keyPressEvent(event);
+}
+
+// ---- the Local Broadcast Window's edits -------------------------------------------------------
+//
+// Every edit of the Local Broadcast Window reaches peers through CLocalBroadcast, which sees the
+// document change. What is decided here is whether an edit may happen at all: nothing before
+// protectedStart may change, and the text stays within what a chat window holds. Keys that edit
+// are carried out here, the way the editor would, so that each is checked first; keys that only
+// move or select go to the editor.
+
+bool CKivView::localKeyPress(QKeyEvent* event) {
+    const quint64 edits = editsSent();
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shiftAtMost = (modifiers & ~Qt::ShiftModifier) == 0;
+    QTextCursor range = textCursor();
+    if (key == Qt::Key_Escape) {
+        Empty();
+    } else if (event->matches(QKeySequence::Undo)) {
+        OnCommand(Command::Undo);
+    } else if (event->matches(QKeySequence::Cut)) {
+        OnCommand(Command::Cut);
+    } else if (event->matches(QKeySequence::Paste)) {
+        OnCommand(Command::Paste);
+    } else if (event->matches(QKeySequence::Redo)) {
+        redoChecked();
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (!range.hasSelection())
+            range.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        if (!range.hasSelection())
+            range.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        if (!range.hasSelection())
+            range.movePosition(range.atBlockEnd() ? QTextCursor::NextCharacter
+                                                  : QTextCursor::EndOfBlock,
+                               QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
+        range.movePosition(QTextCursor::StartOfBlock);
+        range.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if (key == Qt::Key_Backspace && shiftAtMost) {
+        if (!range.hasSelection())
+            range.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        if (!range.hasSelection())
+            range.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        removeChecked(range);
+    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shiftAtMost) {
+        // Shift+Enter too: a line separator would be no line break to peers.
+        insertTyped(QString(QChar::ParagraphSeparator));
+    } else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && shiftAtMost) {
+        insertTyped(QStringLiteral("\t"));
+    } else if (typesText(*event)) {
+        // A character the window cannot hold becomes '?'; control characters are not typed.
+        insertTyped(CLocalBroadcast::windowText(event->text()));
+    } else {
+        return false;
+    }
+    settleSelection(edits);
+    event->accept();
+    return true;
+}
+
+bool CKivView::fitsAfterReplacing(const QTextCursor& selection, int addedBytes) const {
+    const int removedBytes =
+        peerPosition(selection.selectionEnd()) - peerPosition(selection.selectionStart());
+    return qint64(textLength()) - removedBytes + addedBytes <= CChatText::kMaxLength;
+}
+
+// Puts text that the window can hold (CLocalBroadcast::windowText) in place of the selection.
+void CKivView::insertTyped(const QString& typed) {
+    if (typed.isEmpty() || !CanEdit(true))
+        return;
+    QTextCursor cursor = textCursor();
+    if (!fitsAfterReplacing(cursor, CLocalBroadcast::wireLength(typed))) {
+        // Every peer would drop a longer text: the window takes no more.
+        QApplication::beep();
+        return;
+    }
+    cursor.insertText(typed);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+// Removes `range` unless any of it is protected; an empty range changes and sends nothing.
+void CKivView::removeChecked(QTextCursor range) {
+    if (!CanEdit(true))
+        return;
+    if (!range.hasSelection())
+        return;
+    if (peerPosition(range.selectionStart()) < protectedFrom) {
+        warnProtected();
+        return;
+    }
+    range.removeSelectedText();
+    setTextCursor(range);
+    ensureCursorVisible();
+}
+
+void CKivView::redoChecked() {
+    const quint64 edits = editsSent();
+    if (CanEdit(true))
+        redo();
+    settleSelection(edits);
+}
+
+quint64 CKivView::editsSent() const {
+    return broadcast ? broadcast->editsSent() : 0;
+}
+
+void CKivView::settleSelection(quint64 editsBefore) {
+    if (!broadcast || broadcast->editsSent() == editsBefore)
+        return;
+    const auto [start, end] = wireSelection();
+    broadcast->settleSelection(start, end);
+}
+
+std::pair<int, int> CKivView::wireSelection() const {
+    const QTextCursor cursor = textCursor();
+    return {peerPosition(cursor.selectionStart()), peerPosition(cursor.selectionEnd())};
+}
+
+void CKivView::announceSelection() const {
+    const auto [start, end] = wireSelection();
+    broadcast->send(ChatMessage::select(start, end));
+}
+
+void CKivView::keyReleaseEvent(QKeyEvent* event) {
+    QPlainTextEdit::keyReleaseEvent(event);
+    if (broadcast && movesCaret(event->key()) && !event->isAutoRepeat() && CanEdit(false))
+        announceSelection();
+}
+
+void CKivView::mouseMoveEvent(QMouseEvent* event) {
+    if (!broadcast) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    const std::pair<int, int> before = wireSelection();
+    const Qt::MouseButtons buttons = event->buttons();
+    // A drag may start here. After a move to another window the editor removes the dragged text,
+    // so text that reaches into the protected region may only be copied.
+    const bool copyOnly =
+        (buttons & Qt::LeftButton) && before.first < protectedFrom && !isReadOnly();
+    if (copyOnly)
+        setReadOnly(true);
+    const QPointer<CKivView> alive(this);
+    QPlainTextEdit::mouseMoveEvent(event);
+    if (!alive)
+        return;
+    if (copyOnly)
+        setReadOnly(false);
+    const bool oneButton =
+        buttons == Qt::LeftButton || buttons == Qt::RightButton || buttons == Qt::MiddleButton;
+    if (oneButton && wireSelection() != before && CanEdit(false))
+        announceSelection();
+}
+
+void CKivView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (broadcast && CanEdit(false))
+        announceSelection();
+}
+
+void CKivView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!broadcast) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    const QPointer<QMenu> menu = createEditMenu(this);
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+QMenu* CKivView::createEditMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    const auto addCommand = [this, menu](int command) {
+        QAction* action = menu->addAction(menuText(command));
+        action->setEnabled(commandState(command).enabled);
+        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    };
+    addCommand(Command::Undo);
+    QAction* redoAction = menu->addAction(tr("&Redo"));
+    redoAction->setEnabled(CanEdit(false) && QPlainTextEdit::document()->isRedoAvailable());
+    connect(redoAction, &QAction::triggered, this, &CKivView::redoChecked);
+    menu->addSeparator();
+    for (int command : {Command::Cut, Command::Copy, Command::Paste, Command::Delete})
+        addCommand(command);
+    menu->addSeparator();
+    QAction* selectAllAction = menu->addAction(tr("Select &All"));
+    connect(selectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
+    return menu;
+}
+
+void CKivView::inputMethodEvent(QInputMethodEvent* event) {
+    const bool edits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    if (!broadcast || !edits) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QString commit = CLocalBroadcast::windowText(event->commitString());
+    const QTextCursor cursor = textCursor();
+    bool allowed = CanEdit(true);
+    if (allowed && event->replacementLength() > 0 &&
+        peerPosition(qMax(0, cursor.position() + event->replacementStart())) < protectedFrom) {
+        warnProtected();
+        allowed = false;
+    }
+    if (allowed && !fitsAfterReplacing(cursor, CLocalBroadcast::wireLength(commit))) {
+        QApplication::beep();
+        allowed = false;
+    }
+    // The composition goes on either way; only what it commits is checked.
+    QInputMethodEvent checked(event->preeditString(), event->attributes());
+    if (allowed)
+        checked.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&checked);
+    event->setAccepted(checked.isAccepted());
+}
+
+// Paste, the middle-button paste of the selection and drops all insert here.
+void CKivView::insertFromMimeData(const QMimeData* source) {
+    if (!broadcast) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const quint64 edits = editsSent();
+    if (source && source->hasText())
+        insertTyped(CLocalBroadcast::windowText(source->text()));
+    settleSelection(edits);
 }
 
 // Files dragged over a window are for the main window, which opens them as documents; the view
@@ -157,10 +444,31 @@ void CKivView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CKivView::dropEvent(QDropEvent* event) {
-    if (!DroppedFiles(event->mimeData()).isEmpty())
+    if (!DroppedFiles(event->mimeData()).isEmpty()) {
         event->ignore();
-    else
-        QPlainTextEdit::dropEvent(event);
+        return;
+    }
+    if (broadcast) {
+        // A move within the window removes the dragged text before the drop is inserted.
+        const QTextCursor selection = textCursor();
+        const bool movesOwnText = event->source() == this &&
+                                  event->dropAction() == Qt::MoveAction && selection.hasSelection();
+        const int dropAt = peerPosition(cursorForPosition(event->position().toPoint()).position());
+        if (dropAt < protectedFrom ||
+            (movesOwnText && peerPosition(selection.selectionStart()) < protectedFrom)) {
+            warnProtected();
+            event->ignore();
+            return;
+        }
+        const int added =
+            CLocalBroadcast::wireLength(CLocalBroadcast::windowText(event->mimeData()->text()));
+        if (!fitsAfterReplacing(movesOwnText ? selection : QTextCursor(), added)) {
+            QApplication::beep();
+            event->ignore();
+            return;
+        }
+    }
+    QPlainTextEdit::dropEvent(event);
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -172,6 +480,7 @@ bool CKivView::handlesCommand(int command) const {
     case Command::Paste:
     case Command::Undo:
     case Command::Delete:
+    case Command::Empty:
         return true;
     default:
         return false;
@@ -206,6 +515,9 @@ CommandState CKivView::commandState(int command) const {
     case Command::Undo:
         state.enabled = editable && QPlainTextEdit::document()->isUndoAvailable();
         break;
+    case Command::Empty:
+        state.enabled = windowKind == WindowKind::Local;
+        break;
     default:
         break;
     }
@@ -217,8 +529,13 @@ void CKivView::OnCommand(int command) {
         copy();
         return;
     }
+    if (command == Command::Empty) {
+        Empty();
+        return;
+    }
     if (!handlesCommand(command) || !CanEdit(true))
         return;
+    const quint64 edits = editsSent();
     switch (command) {
     case Command::Cut:
         cut();
@@ -235,6 +552,7 @@ void CKivView::OnCommand(int command) {
     default:
         break;
     }
+    settleSelection(edits);
 }
 
 // ---- start and titles -----------------------------------------------------------------------

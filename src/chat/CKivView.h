@@ -10,7 +10,11 @@
 
 #include <QPlainTextEdit>
 
+#include <memory>
+
+class CLocalBroadcast;
 class CViewHost;
+class QMenu;
 
 // The one view behind every child window. Its kind, fixed at construction, decides what the
 // window is: the Local Broadcast Window, a Remote Chat Window, a text document, or a finger or
@@ -32,7 +36,9 @@ public:
 
     // Positions below this may not be edited (Local Broadcast Window).
     int protectedStart() const { return protectedFrom; }
-    void setProtectedStart(int position) { protectedFrom = position; }
+    // When the protected text grows (a Remote Chat Window opened), undo and redo are forgotten,
+    // so that they can never reach text that peers can no longer follow.
+    void setProtectedStart(int position);
 
     // The text's length as peers count it: a line break is two characters, CR LF.
     int textLength() const;
@@ -48,8 +54,12 @@ public:
     // peer (KCEMT). Other kinds: nothing.
     void Empty();
     // Local Broadcast Window: puts single-byte text at the end, where it is always editable, and
-    // sends it to every peer. Other kinds: nothing.
+    // sends it to every peer. Nothing happens when the window would grow past the most it holds.
+    // Other kinds: nothing.
     void insertAtEnd(const QByteArray& bytes);
+
+    // The Local Broadcast Window's context menu: the edit commands with their enabling rules.
+    QMenu* createEditMenu(QWidget* parent);
 
     // Sets the title and the window's starting state; called once the window is in its frame.
     void OnInitialUpdate();
@@ -67,6 +77,12 @@ protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -79,6 +95,20 @@ private:
     bool hasSelection() const;
     bool clipboardHasText() const;
 
+    // The Local Broadcast Window's own handling of keys and edits.
+    bool localKeyPress(QKeyEvent* event);
+    void warnProtected() const;
+    bool fitsAfterReplacing(const QTextCursor& selection, int addedBytes) const;
+    void insertTyped(const QString& typed);
+    void removeChecked(QTextCursor range);
+    void redoChecked();
+    void announceSelection() const;
+    quint64 editsSent() const;
+    // After an edit that sent KCTXT, tells peers where the selection is when it is not where
+    // they put it.
+    void settleSelection(quint64 editsBefore);
+    std::pair<int, int> wireSelection() const;
+
     CViewHost& host;
     const WindowKind windowKind;
     CKivDoc doc;
@@ -87,4 +117,6 @@ private:
     QString peerNickname;
     CViewStyle viewStyle;
     int protectedFrom = 0;
+    // Local Broadcast Window: what peers hold of its text, and the sending of every change.
+    std::unique_ptr<CLocalBroadcast> broadcast;
 };

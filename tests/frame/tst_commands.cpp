@@ -93,7 +93,7 @@ QList<Row> table() {
          true},
         {Delete, "&Edit", {}, "S", none, true},
         {CopyLocalIp, "&Edit", {QKS(Qt::CTRL | Qt::Key_I)}, "NLRDS", none, true},
-        {Empty, "&Edit", {}, none, none, true},
+        {Empty, "&Edit", {}, "L", none, true},
         {Snapshot, "&Edit", {}, none, none, true},
         {AnsweringMachine, "&Options", {}, kAllScenes},
         {AreYouStillThere, "&Options", {}, none},
