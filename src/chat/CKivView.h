@@ -8,8 +8,12 @@
 #include "net/SocketId.h"
 #include "style/CViewStyle.h"
 
+#include <QBasicTimer>
 #include <QPlainTextEdit>
 
+#include <memory>
+
+class CRemoteChat;
 class CViewHost;
 
 // The one view behind every child window. Its kind, fixed at construction, decides what the
@@ -29,6 +33,10 @@ public:
     const CViewStyle& style() const { return viewStyle; }
     // The window's connection (Remote Chat Window), or none.
     SocketId connection() const { return socketId; }
+    // Remote Chat Window: what it shows of the peer and how; none for other kinds.
+    const CRemoteChat* remoteChat() const { return remote.get(); }
+    // Remote Chat Window: the answering machine's timer runs for this call.
+    bool answerTimerActive() const { return answerTimer.isActive(); }
 
     // Positions below this may not be edited (Local Broadcast Window).
     int protectedStart() const { return protectedFrom; }
@@ -70,9 +78,15 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void initialUpdateRemote();
+    void startAnswering();
+    void finishAnswering();
+    void connectionEnded();
+    void askAreYouStillThere();
     void retitle(TitleForm form);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
@@ -87,4 +101,7 @@ private:
     QString peerNickname;
     CViewStyle viewStyle;
     int protectedFrom = 0;
+    std::unique_ptr<CRemoteChat> remote;
+    // The answering machine's time limit for the call this window serves.
+    QBasicTimer answerTimer;
 };
