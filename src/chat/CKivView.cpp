@@ -415,6 +415,21 @@ void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
     }
 }
 
+// The title once the call failed or ended. An ended call keeps the peer's name and whatever is
+// known of its address, whichever of the connected titles it had.
+QString CKivView::endedTitle(const QString& present) {
+    const QLatin1String connected(" - Connected");
+    const QLatin1String connectedWithoutAddress(" - Connected (IP Unavailable)");
+    if (present.startsWith(QLatin1String("Trying")))
+        return QLatin1String("Failed") + present.mid(6).chopped(qMin(3, present.size() - 6));
+    if (present.endsWith(connected))
+        return present.chopped(connected.size()) + QLatin1String(" - Not Connected");
+    if (present.endsWith(connectedWithoutAddress))
+        return present.chopped(connectedWithoutAddress.size()) +
+               QLatin1String(" (IP Unavailable) - Not Connected");
+    return present; // failed or ended already
+}
+
 void CKivView::retitle(TitleForm form) {
     const QString present = doc.title();
     CSocketManager* sockets = host.socketManager();
@@ -425,16 +440,7 @@ void CKivView::retitle(TitleForm form) {
         doc.setTitle(QStringLiteral("%1 (IP Unavailable) - Connected").arg(peerName()));
         break;
     case TitleForm::CallEnded:
-        if (present.startsWith(QLatin1String("Trying")))
-            doc.setTitle(QLatin1String("Failed") +
-                         present.mid(6).chopped(qMin(3, present.size() - 6)));
-        else if (!present.startsWith(QLatin1String("Failed")) &&
-                 !present.endsWith(QLatin1String("Not Connected")))
-            // Whatever the connected title's form, the ended one keeps the name and the address.
-            doc.setTitle(QStringLiteral("%1 (%2) - Not Connected")
-                             .arg(peerName(), s && s->peerAddressKnown()
-                                                  ? address
-                                                  : QStringLiteral("IP Unavailable")));
+        doc.setTitle(endedTitle(present));
         break;
     case TitleForm::LocalAddressKnown:
         doc.setTitle(QStringLiteral("Local Broadcast Window (%1)").arg(host.localAddressText()));

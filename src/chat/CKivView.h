@@ -88,6 +88,7 @@ private:
     void connectionEnded();
     void askAreYouStillThere();
     void retitle(TitleForm form);
+    static QString endedTitle(const QString& present);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
     bool hasSelection() const;
