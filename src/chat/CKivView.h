@@ -35,6 +35,7 @@ public:
     SocketId connection() const { return socketId; }
     // Remote Chat Window: what it shows of the peer and how; none for other kinds.
     const CRemoteChat* remoteChat() const { return remote.get(); }
+    CRemoteChat* remoteChat() { return remote.get(); }
     // Remote Chat Window: the answering machine's timer runs for this call.
     bool answerTimerActive() const { return answerTimer.isActive(); }
 

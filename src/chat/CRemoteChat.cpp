@@ -59,6 +59,8 @@ bool CRemoteChat::applyMessage(SocketId connection, const ChatMessage& message) 
 // rang, too) is the text the peer never sees, now protected.
 void CRemoteChat::answerOffset(SocketId connection) {
     CSocketManager* sockets = host.socketManager();
+    if (!sockets)
+        return;
     CKivView* local = host.localView();
     const int length = local ? local->textLength() : 0;
     sockets->QueueSend(connection,

@@ -31,6 +31,9 @@ public:
     // ORV_SM_DATAREADY: reads, applies every whole message, re-arms. A message that breaks the
     // bounds aborts the connection (its ORV_SM_CLOSED follows) and nothing more is read.
     void readMessages(SocketId connection);
+    // Applies one whole message from `connection` to the mirror and the editor, and answers
+    // it; false when the message breaks the bounds (the connection must then end).
+    bool applyMessage(SocketId connection, const ChatMessage& message);
     // Shows Kiv's own bytes at the start of the window (the answering machine's time stamp).
     void prepend(const QByteArray& bytes);
 
@@ -39,7 +42,6 @@ public:
     QString plainText(int displayStart, int displayEnd) const;
 
 private:
-    bool applyMessage(SocketId connection, const ChatMessage& message);
     void show(const CRemoteMirror::Outcome& outcome);
     void answerOffset(SocketId connection);
 

@@ -66,9 +66,7 @@ struct Copy {
         }
         return views;
     }
-    QByteArray mirrorOf(CKivView* view) const {
-        return view->remoteChat()->mirror().text().text();
-    }
+    QByteArray mirrorOf(CKivView* view) const { return view->remoteChat()->mirror().text().text(); }
 };
 
 const QRegularExpression kStamp(QStringLiteral(
@@ -154,7 +152,8 @@ private Q_SLOTS:
         CKivView* served = ann.remoteViews().first();
 
         cy.call("127.0.0.153");
-        QTRY_COMPARE(cy.remoteViews().first()->title(), QStringLiteral("Failed to connect to Machine"));
+        QTRY_COMPARE(cy.remoteViews().first()->title(),
+                     QStringLiteral("Failed to connect to Machine"));
         QVERIFY(ann.prompts.isEmpty());
         QCOMPARE(ann.remoteViews().size(), 1);
 

@@ -27,8 +27,8 @@ namespace {
 
 using Type = ChatMessage::Type;
 
-const QString kKivAddress = QStringLiteral("127.0.0.151");
-const QString kCalleeAddress = QStringLiteral("127.0.0.152");
+const QString kKivAddress = QStringLiteral("127.0.0.158");
+const QString kCalleeAddress = QStringLiteral("127.0.0.159");
 
 // Stands in for the application: the socket manager, the Local Broadcast Window, the sounds.
 class Host : public CViewHost {

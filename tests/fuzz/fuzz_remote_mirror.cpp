@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             check(document == mirror.displayText());
             check(linesFit(document));
-            check(!outcome.selects || (outcome.anchor <= document.size() &&
-                                       outcome.caret <= document.size()));
+            check(!outcome.selects ||
+                  (outcome.anchor <= document.size() && outcome.caret <= document.size()));
         }
     }
     return 0;
