@@ -10,6 +10,7 @@
 #include "frame/CSplashDialog.h"
 #include "identity/CLocalUserNameDialog.h"
 #include "identity/CopyLocalIP.h"
+#include "identity/LocalUserName.h"
 #include "net/CConnectDialog.h"
 #include "res/KivIcons.h"
 #include "settings/CRecentFileList.h"
@@ -46,7 +47,6 @@ bool comesLater(int command) {
     case Print:
     case PrintPreview:
     case PrintSetup:
-    case AreYouStillThere:
     case DownloadPath:
     case SaveFontColorTabSettings:
     case SetFont:
@@ -64,7 +64,7 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty;
+           command == Delete || command == Empty || command == AreYouStillThere;
 }
 
 } // namespace
@@ -368,6 +368,24 @@ void CKivApp::openRemoteWindow(SocketId connection) {
 void CKivApp::startAnswering(const QByteArray& header) {
     answeringMachine.answering = true;
     answeringMachine.text = header;
+}
+
+CKivView* CKivApp::answeringView() const {
+    return answeringMachine.view;
+}
+
+void CKivApp::setAnsweringView(CKivView* view) {
+    answeringMachine.view = view;
+}
+
+void CKivApp::answeringFinished() {
+    answeringMachine.answering = false;
+    answeringMachine.view = nullptr;
+    answeringMachine.text.clear();
+}
+
+QByteArray CKivApp::answeringMachineUserName() const {
+    return EffectiveUserName(settings, kAnsweringMachineUserNameDefault);
 }
 
 // ---- commands -------------------------------------------------------------------------------

@@ -105,6 +105,12 @@ public:
     bool localAddressKnown() const override { return localAddress.known; }
     QString localAddressText() const override { return localAddress.text; }
     CKivView* localView() const override { return localWindow; }
+    QByteArray answerHeader() const override { return answeringMachine.text; }
+    CKivView* answeringView() const override;
+    std::chrono::milliseconds answeringMachineDuration() const override {
+        return waits.answeringMachine;
+    }
+    QByteArray answeringMachineUserName() const override;
     CKivView* activeView() const { return lastActiveView; }
     CKivView* lastCreatedView() const { return newestView; }
 
@@ -114,6 +120,8 @@ private:
     void viewDestroyed(CKivView* view) override;
     void viewActivated(CKivView* view) override;
     void reportSocketError(const QString& caption, int code, SocketId socket) override;
+    void setAnsweringView(CKivView* view) override;
+    void answeringFinished() override;
 
     // What the main frame asks of the application.
     QStringList recentFileNames() const override;

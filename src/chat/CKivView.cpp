@@ -3,6 +3,7 @@
 #include "base/KivMessages.h"
 #include "chat/CChatText.h"
 #include "chat/CLocalBroadcast.h"
+#include "chat/CRemoteChat.h"
 #include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
 #include "net/CManagedSocket.h"
@@ -22,12 +23,12 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTimerEvent>
 
 #include <algorithm>
 
 namespace {
 
-constexpr int kDiscardLimit = 64 * 1024;
 
 // After these keys are released, the Local Broadcast Window tells peers where its caret is.
 bool movesCaret(int key) {
@@ -69,6 +70,14 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
         broadcast = std::make_unique<CLocalBroadcast>(*QPlainTextEdit::document(), host);
         break;
     case WindowKind::Remote:
+        setReadOnly(true);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Read-only, yet the user selects with the keyboard as well as the mouse, to copy.
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // Nothing here is ever undone; keeping every peer edit for undo would only cost memory.
+        setUndoRedoEnabled(false);
+        remote = std::make_unique<CRemoteChat>(*this, host);
+        break;
     case WindowKind::Finger:
     case WindowKind::Whois:
         setReadOnly(true);
@@ -87,6 +96,10 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
 }
 
 CKivView::~CKivView() {
+    // A window closed while the answering machine serves it ends the machine's call: the
+    // machine must take the next call again.
+    if (windowKind == WindowKind::Remote && host.answeringView() == this)
+        host.answeringFinished();
     if (broadcast) {
         broadcast->send(ChatMessage::withoutFields(ChatMessage::Type::Kcpos));
         broadcast.reset();
@@ -177,6 +190,8 @@ bool CKivView::event(QEvent* e) {
         return QPlainTextEdit::event(e);
     if (e->type() == KIV_KM_SETTITLE)
         retitle(static_cast<TitleForm>(message->secondParam()));
+    else if (e->type() == KIV_KM_KILLANSWERTIMER)
+        answerTimer.stop(); // the machine was switched: the call goes on without a limit
     else
         handleSocketEvent(e->type(), int(message->firstParam()), SocketId(message->secondParam()));
     return true;
@@ -471,6 +486,28 @@ void CKivView::dropEvent(QDropEvent* event) {
     QPlainTextEdit::dropEvent(event);
 }
 
+void CKivView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != answerTimer.timerId()) {
+        QPlainTextEdit::timerEvent(event);
+        return;
+    }
+    // The caller's time is up: the call ends as if the caller had hung up.
+    answerTimer.stop();
+    connectionEnded();
+    finishAnswering();
+}
+
+// A Remote Chat Window shows long lines in pieces; what is copied is the text without the
+// breaks between them.
+QMimeData* CKivView::createMimeDataFromSelection() const {
+    if (!remote)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    const QTextCursor cursor = textCursor();
+    auto* data = new QMimeData;
+    data->setText(remote->plainText(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
 // ---- commands -------------------------------------------------------------------------------
 
 bool CKivView::handlesCommand(int command) const {
@@ -481,6 +518,7 @@ bool CKivView::handlesCommand(int command) const {
     case Command::Undo:
     case Command::Delete:
     case Command::Empty:
+    case Command::AreYouStillThere:
         return true;
     default:
         return false;
@@ -518,6 +556,9 @@ CommandState CKivView::commandState(int command) const {
     case Command::Empty:
         state.enabled = windowKind == WindowKind::Local;
         break;
+    case Command::AreYouStillThere:
+        state.enabled = windowKind == WindowKind::Local || windowKind == WindowKind::Remote;
+        break;
     default:
         break;
     }
@@ -531,6 +572,10 @@ void CKivView::OnCommand(int command) {
     }
     if (command == Command::Empty) {
         Empty();
+        return;
+    }
+    if (command == Command::AreYouStillThere) {
+        askAreYouStillThere();
         return;
     }
     if (!handlesCommand(command) || !CanEdit(true))
@@ -581,16 +626,30 @@ void CKivView::OnInitialUpdate() {
 
 // A Remote Chat Window either takes over a call accepted by the main frame or places one.
 void CKivView::initialUpdateRemote() {
-    // Everything typed before this moment was never sent to the new peer: it can no longer change.
-    if (CKivView* local = host.localView())
-        local->setProtectedStart(local->textLength());
     CSocketManager* sockets = host.socketManager();
     if (socketId != kNoSocket && sockets) {
-        if (CManagedSocket* s = sockets->socket(socketId))
+        // Everything typed before this moment was never sent to the new peer: it can no longer
+        // change. The peer learns how long it is, and counts from there.
+        CKivView* local = host.localView();
+        const int localLength = local ? local->textLength() : 0;
+        if (local)
+            local->setProtectedStart(localLength);
+        if (CManagedSocket* s = sockets->socket(socketId)) {
             s->setEventWindow(this);
+            s->setClientWindow(this);
+            s->setBroadcastMember(true);
+        }
         doc.setTitle(QStringLiteral("%1 - Connected (IP Unavailable)").arg(peerName()));
+        sockets->QueueSend(socketId,
+                           ChatMessage::withOffset(ChatMessage::Type::Kcmos, localLength).encode());
         sockets->FindRemoteAddress(socketId);
+        if (host.answeringMachineOn() && host.answeringMachineBusy() && !host.answeringView())
+            startAnswering();
     } else if (sockets) {
+        // The call joins the broadcast only once the peer has said how long its window is and
+        // heard how long this one is (KCMOS, KCMOA): keys typed while it rings reach the other
+        // peers, and this one counts them in that length.
+        remote->setPlacedCall(true);
         socketId =
             sockets->CreateSocket(kSocketConnection, CSocketManager::kKivPort, peerAddressToCall);
         const QString callee = peerNickname.isEmpty() ? peerAddressToCall : peerNickname;
@@ -600,12 +659,55 @@ void CKivView::initialUpdateRemote() {
             host.PlayEventSound(SoundEvent::ConnectFailed);
             PostSetTitle(this, TitleForm::CallEnded);
         }
-    }
-    if (CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr) {
-        s->setBroadcastMember(true);
-        s->setClientWindow(this);
+        if (CManagedSocket* s = sockets->socket(socketId))
+            s->setClientWindow(this);
     }
     host.RequestArrange(true);
+}
+
+// The answering machine takes this call: the caller reads the automated response at the end of
+// the Local Broadcast Window, which every peer receives, and has a limited time for a message.
+void CKivView::startAnswering() {
+    CKivView* local = host.localView();
+    if (!local)
+        return;
+    host.setAnsweringView(this);
+    local->insertAtEnd(
+        CRemoteChat::automatedResponse(host.answerHeader(), host.answeringMachineUserName()));
+    answerTimer.start(int(host.answeringMachineDuration().count()), this);
+}
+
+// After the served call ended: the Local Broadcast Window is emptied for the next caller and the
+// caller's message is headed by the time of the call.
+void CKivView::finishAnswering() {
+    if (!host.answeringMachineBusy() || host.answeringView() != this)
+        return;
+    answerTimer.stop();
+    const QByteArray header = host.answerHeader();
+    if (CKivView* local = host.localView())
+        local->Empty();
+    remote->prepend(header);
+    host.answeringFinished();
+}
+
+// The peer hung up, the connection broke, or the answering machine's time ran out.
+void CKivView::connectionEnded() {
+    host.PlayEventSound(SoundEvent::ConnectionClosed);
+    if (CSocketManager* sockets = host.socketManager())
+        sockets->CloseSocket(socketId);
+    PostSetTitle(this, TitleForm::CallEnded);
+}
+
+void CKivView::askAreYouStillThere() {
+    CSocketManager* sockets = host.socketManager();
+    const QByteArray message = ChatMessage::withoutFields(ChatMessage::Type::Kcsth).encode();
+    if (sockets && windowKind == WindowKind::Local)
+        sockets->QueueBroadcast(message);
+    else if (sockets && windowKind == WindowKind::Remote)
+        sockets->QueueSend(socketId, message);
+    else
+        return;
+    host.PlayEventSound(SoundEvent::StillThere);
 }
 
 QString CKivView::peerName() const {
@@ -619,9 +721,8 @@ void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
     if (windowKind != WindowKind::Remote || !sockets)
         return;
     if (type == ORV_SM_CLOSED) {
-        host.PlayEventSound(SoundEvent::ConnectionClosed);
-        sockets->CloseSocket(socketId);
-        PostSetTitle(this, TitleForm::CallEnded);
+        connectionEnded();
+        finishAnswering();
     } else if (type == ORV_SM_NOTCONNECTED) {
         host.PlayEventSound(SoundEvent::ConnectFailed);
         PostSetTitle(this, TitleForm::CallEnded);
@@ -632,11 +733,24 @@ void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
         if (CManagedSocket* s = sockets->socket(socketId))
             s->setPeerAddressKnown(true);
         PostSetTitle(this, TitleForm::PeerAddressKnown);
-    } else if (type == ORV_SM_DATAREADY) {
-        // Chat messages are not read yet: take what came so that it is not announced again.
-        sockets->ReceiveText(socketId, 0, false, kDiscardLimit);
-        sockets->RearmDataReady(socketId);
+    } else if (type == ORV_SM_DATAREADY && socket == socketId) {
+        remote->readMessages(socketId);
     }
+}
+
+// The title once the call failed or ended. An ended call keeps the peer's name and whatever is
+// known of its address, whichever of the connected titles it had.
+QString CKivView::endedTitle(const QString& present) {
+    const QLatin1String connected(" - Connected");
+    const QLatin1String connectedWithoutAddress(" - Connected (IP Unavailable)");
+    if (present.startsWith(QLatin1String("Trying")))
+        return QLatin1String("Failed") + present.mid(6).chopped(qMin(3, present.size() - 6));
+    if (present.endsWith(connected))
+        return present.chopped(connected.size()) + QLatin1String(" - Not Connected");
+    if (present.endsWith(connectedWithoutAddress))
+        return present.chopped(connectedWithoutAddress.size()) +
+               QLatin1String(" (IP Unavailable) - Not Connected");
+    return present; // failed or ended already
 }
 
 void CKivView::retitle(TitleForm form) {
@@ -649,11 +763,7 @@ void CKivView::retitle(TitleForm form) {
         doc.setTitle(QStringLiteral("%1 (IP Unavailable) - Connected").arg(peerName()));
         break;
     case TitleForm::CallEnded:
-        if (present.startsWith(QLatin1String("Trying")))
-            doc.setTitle(QLatin1String("Failed") +
-                         present.mid(6).chopped(qMin(3, present.size() - 6)));
-        else
-            doc.setTitle(present.chopped(qMin(9, present.size())) + QLatin1String("Not Connected"));
+        doc.setTitle(endedTitle(present));
         break;
     case TitleForm::LocalAddressKnown:
         doc.setTitle(QStringLiteral("Local Broadcast Window (%1)").arg(host.localAddressText()));

@@ -8,11 +8,13 @@
 #include "net/SocketId.h"
 #include "style/CViewStyle.h"
 
+#include <QBasicTimer>
 #include <QPlainTextEdit>
 
 #include <memory>
 
 class CLocalBroadcast;
+class CRemoteChat;
 class CViewHost;
 class QMenu;
 
@@ -33,6 +35,11 @@ public:
     const CViewStyle& style() const { return viewStyle; }
     // The window's connection (Remote Chat Window), or none.
     SocketId connection() const { return socketId; }
+    // Remote Chat Window: what it shows of the peer and how; none for other kinds.
+    const CRemoteChat* remoteChat() const { return remote.get(); }
+    CRemoteChat* remoteChat() { return remote.get(); }
+    // Remote Chat Window: the answering machine's timer runs for this call.
+    bool answerTimerActive() const { return answerTimer.isActive(); }
 
     // Positions below this may not be edited (Local Broadcast Window).
     int protectedStart() const { return protectedFrom; }
@@ -86,10 +93,17 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     void initialUpdateRemote();
+    void startAnswering();
+    void finishAnswering();
+    void connectionEnded();
+    void askAreYouStillThere();
     void retitle(TitleForm form);
+    static QString endedTitle(const QString& present);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
     bool hasSelection() const;
@@ -119,4 +133,7 @@ private:
     int protectedFrom = 0;
     // Local Broadcast Window: what peers hold of its text, and the sending of every change.
     std::unique_ptr<CLocalBroadcast> broadcast;
+    std::unique_ptr<CRemoteChat> remote;
+    // The answering machine's time limit for the call this window serves.
+    QBasicTimer answerTimer;
 };

@@ -2,7 +2,10 @@
 
 #include "net/SocketId.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <chrono>
 
 class CKivView;
 class CSocketManager;
@@ -32,4 +35,20 @@ public:
     virtual QString localAddressText() const = 0;
     // The Local Broadcast Window's view, when it is open.
     virtual CKivView* localView() const = 0;
+
+    // The answering machine: switched on, and taking a call (from the moment it accepted one).
+    virtual bool answeringMachineOn() const = 0;
+    virtual bool answeringMachineBusy() const = 0;
+    // The time stamp of the call it took, CR LF CR LF at its end.
+    virtual QByteArray answerHeader() const = 0;
+    // The Remote Chat Window of the call it is taking; none until that window starts answering.
+    virtual CKivView* answeringView() const = 0;
+    virtual void setAnsweringView(CKivView* view) = 0;
+    // The call is over: the machine waits for the next one.
+    virtual void answeringFinished() = 0;
+    // How long the machine keeps a call open for the caller's message.
+    virtual std::chrono::milliseconds answeringMachineDuration() const = 0;
+    // The name the automated response gives: the stored user name, or "The party you are
+    // calling" when none is stored.
+    virtual QByteArray answeringMachineUserName() const = 0;
 };

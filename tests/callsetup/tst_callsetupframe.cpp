@@ -73,8 +73,10 @@ private Q_SLOTS:
         QTRY_VERIFY(caller.bytesAvailable() >= 9);
         QVERIFY(caller.readAll().startsWith("KHIAM"));
         caller.write("KRIAM" + WireFormat::encodeInteger(1) + WireFormat::encodeText("Cy"));
-        QTRY_COMPARE(caller.bytesAvailable(), qint64(9));
-        QCOMPARE(caller.readAll(), QByteArray("KHKIV") + WireFormat::encodeInteger(1));
+        // The answer, then the Remote Chat Window's KCMOS with its empty Local Broadcast Window.
+        QTRY_COMPARE(caller.bytesAvailable(), qint64(18));
+        QCOMPARE(caller.readAll(), QByteArray("KHKIV") + WireFormat::encodeInteger(1) + "KCMOS" +
+                                       WireFormat::encodeInteger(0));
         QVERIFY(boxes.isEmpty());
     }
 

@@ -36,6 +36,14 @@ public:
     bool localAddressKnown() const override { return false; }
     QString localAddressText() const override { return QString(); }
     CKivView* localView() const override { return local; }
+    bool answeringMachineOn() const override { return false; }
+    bool answeringMachineBusy() const override { return false; }
+    QByteArray answerHeader() const override { return {}; }
+    CKivView* answeringView() const override { return nullptr; }
+    void setAnsweringView(CKivView*) override {}
+    void answeringFinished() override {}
+    std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
+    QByteArray answeringMachineUserName() const override { return {}; }
 };
 
 CViewSetup setupOf(WindowKind kind) {

@@ -96,7 +96,7 @@ QList<Row> table() {
         {Empty, "&Edit", {}, "L", none, true},
         {Snapshot, "&Edit", {}, none, none, true},
         {AnsweringMachine, "&Options", {}, kAllScenes},
-        {AreYouStillThere, "&Options", {}, none},
+        {AreYouStillThere, "&Options", {}, "LR"},
         {LocalUserName, "&Options", {}, kAllScenes},
         {DownloadPath, "&Options", {}, none},
         {SaveFontColorTabSettings, "&Options", {}, none},
