@@ -29,7 +29,6 @@
 
 namespace {
 
-
 // After these keys are released, the Local Broadcast Window tells peers where its caret is.
 bool movesCaret(int key) {
     return key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Up ||
@@ -216,11 +215,11 @@ void CKivView::keyPressEvent(QKeyEvent* event) {
 // move or select go to the editor.
 
 bool CKivView::localKeyPress(QKeyEvent* event) {
-    const quint64 edits = editsSent();
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool shiftAtMost = (modifiers & ~Qt::ShiftModifier) == 0;
     QTextCursor range = textCursor();
+    bool edited = false; // an edit of the text was carried out (it may still change nothing)
     if (key == Qt::Key_Escape) {
         Empty();
     } else if (event->matches(QKeySequence::Undo)) {
@@ -234,41 +233,42 @@ bool CKivView::localKeyPress(QKeyEvent* event) {
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
         if (!range.hasSelection())
             range.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         if (!range.hasSelection())
             range.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
         if (!range.hasSelection())
             range.movePosition(range.atBlockEnd() ? QTextCursor::NextCharacter
                                                   : QTextCursor::EndOfBlock,
                                QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
         range.movePosition(QTextCursor::StartOfBlock);
         range.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if (key == Qt::Key_Backspace && shiftAtMost) {
         if (!range.hasSelection())
             range.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
         if (!range.hasSelection())
             range.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        removeChecked(range);
+        edited = removeChecked(range);
     } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shiftAtMost) {
         // Shift+Enter too: a line separator would be no line break to peers.
-        insertTyped(QString(QChar::ParagraphSeparator));
+        edited = insertTyped(QString(QChar::ParagraphSeparator));
     } else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && shiftAtMost) {
-        insertTyped(QStringLiteral("\t"));
+        edited = insertTyped(QStringLiteral("\t"));
     } else if (typesText(*event)) {
         // A character the window cannot hold becomes '?'; control characters are not typed.
-        insertTyped(CLocalBroadcast::windowText(event->text()));
+        edited = insertTyped(CLocalBroadcast::windowText(event->text()));
     } else {
         return false;
     }
-    settleSelection(edits);
+    if (edited)
+        settleSelection();
     event->accept();
     return true;
 }
@@ -280,48 +280,48 @@ bool CKivView::fitsAfterReplacing(const QTextCursor& selection, int addedBytes) 
 }
 
 // Puts text that the window can hold (CLocalBroadcast::windowText) in place of the selection.
-void CKivView::insertTyped(const QString& typed) {
+// Returns whether it did.
+bool CKivView::insertTyped(const QString& typed) {
     if (typed.isEmpty() || !CanEdit(true))
-        return;
+        return false;
     QTextCursor cursor = textCursor();
     if (!fitsAfterReplacing(cursor, CLocalBroadcast::wireLength(typed))) {
         // Every peer would drop a longer text: the window takes no more.
         QApplication::beep();
-        return;
+        return false;
     }
     cursor.insertText(typed);
     setTextCursor(cursor);
     ensureCursorVisible();
+    return true;
 }
 
 // Removes `range` unless any of it is protected; an empty range changes and sends nothing.
-void CKivView::removeChecked(QTextCursor range) {
-    if (!CanEdit(true))
-        return;
-    if (!range.hasSelection())
-        return;
+// Returns whether it removed anything.
+bool CKivView::removeChecked(QTextCursor range) {
+    if (!CanEdit(true) || !range.hasSelection())
+        return false;
     if (peerPosition(range.selectionStart()) < protectedFrom) {
         warnProtected();
-        return;
+        return false;
     }
     range.removeSelectedText();
     setTextCursor(range);
     ensureCursorVisible();
+    return true;
 }
 
 void CKivView::redoChecked() {
-    const quint64 edits = editsSent();
-    if (CanEdit(true))
-        redo();
-    settleSelection(edits);
+    if (!CanEdit(true))
+        return;
+    redo();
+    settleSelection();
 }
 
-quint64 CKivView::editsSent() const {
-    return broadcast ? broadcast->editsSent() : 0;
-}
-
-void CKivView::settleSelection(quint64 editsBefore) {
-    if (!broadcast || broadcast->editsSent() == editsBefore)
+// After an edit, or an edit that turned out to change nothing, peers learn where the selection
+// is when it is not where the messages sent leave theirs. Within protected text it is not told.
+void CKivView::settleSelection() {
+    if (!broadcast || !CanEdit(false))
         return;
     const auto [start, end] = wireSelection();
     broadcast->settleSelection(start, end);
@@ -366,6 +366,14 @@ void CKivView::mouseMoveEvent(QMouseEvent* event) {
         buttons == Qt::LeftButton || buttons == Qt::RightButton || buttons == Qt::MiddleButton;
     if (oneButton && wireSelection() != before && CanEdit(false))
         announceSelection();
+}
+
+// A click moves the caret, and the end of a drag may leave the selection elsewhere than the last
+// move said (a press inside a selection starts a drag that drops nothing): peers learn where it
+// is now.
+void CKivView::mouseReleaseEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseReleaseEvent(event);
+    settleSelection();
 }
 
 void CKivView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -436,10 +444,10 @@ void CKivView::insertFromMimeData(const QMimeData* source) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
-    const quint64 edits = editsSent();
+    // The document reports the change only when the caller's edit block ends: whoever called
+    // this settles the selection afterwards (paste, drop, middle-click).
     if (source && source->hasText())
         insertTyped(CLocalBroadcast::windowText(source->text()));
-    settleSelection(edits);
 }
 
 // Files dragged over a window are for the main window, which opens them as documents; the view
@@ -484,6 +492,7 @@ void CKivView::dropEvent(QDropEvent* event) {
         }
     }
     QPlainTextEdit::dropEvent(event);
+    settleSelection();
 }
 
 void CKivView::timerEvent(QTimerEvent* event) {
@@ -580,7 +589,6 @@ void CKivView::OnCommand(int command) {
     }
     if (!handlesCommand(command) || !CanEdit(true))
         return;
-    const quint64 edits = editsSent();
     switch (command) {
     case Command::Cut:
         cut();
@@ -597,7 +605,7 @@ void CKivView::OnCommand(int command) {
     default:
         break;
     }
-    settleSelection(edits);
+    settleSelection();
 }
 
 // ---- start and titles -----------------------------------------------------------------------

@@ -86,6 +86,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -113,14 +114,13 @@ private:
     bool localKeyPress(QKeyEvent* event);
     void warnProtected() const;
     bool fitsAfterReplacing(const QTextCursor& selection, int addedBytes) const;
-    void insertTyped(const QString& typed);
-    void removeChecked(QTextCursor range);
+    bool insertTyped(const QString& typed);
+    bool removeChecked(QTextCursor range);
     void redoChecked();
     void announceSelection() const;
-    quint64 editsSent() const;
     // After an edit that sent KCTXT, tells peers where the selection is when it is not where
     // they put it.
-    void settleSelection(quint64 editsBefore);
+    void settleSelection();
     std::pair<int, int> wireSelection() const;
 
     CViewHost& host;

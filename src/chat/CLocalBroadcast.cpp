@@ -35,9 +35,24 @@ CLocalBroadcast::CLocalBroadcast(QTextDocument& watched, CViewHost& viewHost)
     connect(&document, &QTextDocument::contentsChange, this, &CLocalBroadcast::documentChanged);
 }
 
-void CLocalBroadcast::send(const ChatMessage& message) const {
+void CLocalBroadcast::send(const ChatMessage& message) {
     if (CSocketManager* sockets = host.socketManager())
         sockets->QueueBroadcast(message.encode());
+    switch (message.type) {
+    case ChatMessage::Type::Kctxt: {
+        const int caret = qMin(message.start, message.end) + int(message.text.size());
+        peerSelection = {caret, caret};
+        break;
+    }
+    case ChatMessage::Type::Kcssl:
+        peerSelection = {message.start, message.end};
+        break;
+    case ChatMessage::Type::Kcemt:
+        peerSelection = {0, 0};
+        break;
+    default:
+        break;
+    }
 }
 
 void CLocalBroadcast::documentChanged(int position, int removed, int added) {
@@ -48,12 +63,10 @@ void CLocalBroadcast::documentChanged(int position, int removed, int added) {
     if (edit.start == edit.end && edit.bytes.isEmpty())
         return; // only formats or layout changed
     send(ChatMessage::replace(edit.start, edit.end, edit.bytes));
-    ++sentEdits;
-    caretAfterEdit = edit.start + int(edit.bytes.size());
 }
 
-void CLocalBroadcast::settleSelection(int start, int end) const {
-    if (start != caretAfterEdit || end != caretAfterEdit)
+void CLocalBroadcast::settleSelection(int start, int end) {
+    if (start != peerSelection.start || end != peerSelection.end)
         send(ChatMessage::select(start, end));
 }
 
@@ -73,8 +86,6 @@ void CLocalBroadcast::replace(int start, int end, const QByteArray& bytes) {
     range.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
     range.insertText(edit.inserted);
     send(ChatMessage::replace(qMin(start, end), qMax(start, end), bytes));
-    ++sentEdits;
-    caretAfterEdit = qMin(start, end) + int(bytes.size());
 }
 
 QString CLocalBroadcast::windowText(QStringView typed) {

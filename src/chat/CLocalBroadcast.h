@@ -31,14 +31,13 @@ public:
     int toWire(int editorPosition) const { return shadow.toWire(editorPosition); }
     int toEditor(int wirePosition) const { return shadow.toEditor(wirePosition); }
 
-    // Sends one message to every broadcast member.
-    void send(const ChatMessage& message) const;
-    // How many KCTXT were sent so far.
-    quint64 editsSent() const { return sentEdits; }
-    // After an edit of the user's that sent KCTXT: a peer puts its caret after the text of the
-    // last one. When the window's selection ended elsewhere (the edit sent was narrowed to what
-    // really changed, or an undo left its selection there), a KCSSL tells peers where it is.
-    void settleSelection(int start, int end) const;
+    // Sends one message to every broadcast member, and keeps where it leaves the peers' caret.
+    void send(const ChatMessage& message);
+    // Peers put their caret after the text of each KCTXT and select what each KCSSL says. When
+    // the window's selection (start before end) is elsewhere than that, for instance after an
+    // edit that was narrowed to what really changed, an undo, or a click, a KCSSL tells peers
+    // where it is.
+    void settleSelection(int start, int end);
 
     // Removes the whole text without a KCTXT (the caller sends KCEMT instead).
     void clearQuietly();
@@ -62,7 +61,6 @@ private:
     CChatText shadow;
     // Set while this class edits the document itself and keeps the copy on its own.
     bool observing = true;
-    quint64 sentEdits = 0;
-    // Where peers put the caret after the KCTXT sent last.
-    int caretAfterEdit = 0;
+    // The selection peers show after the messages sent so far.
+    CChatText::Selection peerSelection;
 };

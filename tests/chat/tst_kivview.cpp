@@ -1,9 +1,9 @@
 // The view on its own, with a small host in place of the application: what may be edited where,
 // and the edit commands that the view carries out.
 
+#include "FakeViewHost.h"
 #include "base/CommandIds.h"
 #include "chat/CKivView.h"
-#include "chat/CViewHost.h"
 #include "widgets/CMessageBox.h"
 
 #include <QApplication>
@@ -12,39 +12,7 @@
 
 namespace {
 
-// Stands in for the application: keeps the views it was told of and the Local Broadcast Window.
-class FakeHost : public CViewHost {
-public:
-    QList<CKivView*> views;
-    CKivView* local = nullptr;
-
-    void viewCreated(CKivView* view) override {
-        views.append(view);
-        if (view->kind() == WindowKind::Local)
-            local = view;
-    }
-    void viewDestroyed(CKivView* view) override {
-        views.removeAll(view);
-        if (local == view)
-            local = nullptr;
-    }
-    void viewActivated(CKivView*) override {}
-    CSocketManager* socketManager() const override { return nullptr; }
-    void PlayEventSound(const QString&) override {}
-    void RequestArrange(bool) override {}
-    void reportSocketError(const QString&, int, SocketId) override {}
-    bool localAddressKnown() const override { return false; }
-    QString localAddressText() const override { return QString(); }
-    CKivView* localView() const override { return local; }
-    bool answeringMachineOn() const override { return false; }
-    bool answeringMachineBusy() const override { return false; }
-    QByteArray answerHeader() const override { return {}; }
-    CKivView* answeringView() const override { return nullptr; }
-    void setAnsweringView(CKivView*) override {}
-    void answeringFinished() override {}
-    std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
-    QByteArray answeringMachineUserName() const override { return {}; }
-};
+using FakeHost = FakeViewHost;
 
 CViewSetup setupOf(WindowKind kind) {
     CViewSetup setup;

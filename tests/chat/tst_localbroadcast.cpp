@@ -4,11 +4,11 @@
 
 #include "../net/EventRecorder.h"
 #include "AnswerBoxes.h"
+#include "FakeViewHost.h"
 #include "base/CommandIds.h"
 #include "chat/CChatReader.h"
 #include "chat/CChatText.h"
 #include "chat/CKivView.h"
-#include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
@@ -52,28 +52,7 @@ ChatMessage select(int start, int end) {
     return ChatMessage::select(start, end);
 }
 
-class FakeHost : public CViewHost {
-public:
-    CSocketManager* sockets = nullptr;
-    CKivView* local = nullptr;
-
-    void viewCreated(CKivView* view) override {
-        if (view->kind() == WindowKind::Local)
-            local = view;
-    }
-    void viewDestroyed(CKivView* view) override {
-        if (local == view)
-            local = nullptr;
-    }
-    void viewActivated(CKivView*) override {}
-    CSocketManager* socketManager() const override { return sockets; }
-    void PlayEventSound(const QString&) override {}
-    void RequestArrange(bool) override {}
-    void reportSocketError(const QString&, int, SocketId) override {}
-    bool localAddressKnown() const override { return false; }
-    QString localAddressText() const override { return QString(); }
-    CKivView* localView() const override { return local; }
-};
+using FakeHost = FakeViewHost;
 
 // A peer at the far end of a chat connection: reads the window's messages and keeps a mirror of
 // its text as a Remote Chat Window would, as plain bytes.
@@ -631,8 +610,11 @@ void LocalBroadcastTest::mouseSelectionIsAnnounced() {
         return f.view->cursorRect(at).center();
     };
 
+    // A click that moves the caret tells peers where it is now; one that leaves it says nothing.
     QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(5));
-    QCOMPARE(f.sent(), QList<ChatMessage>{}); // a click without movement says nothing
+    QCOMPARE(f.sent(), (QList<ChatMessage>{select(5, 5)}));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointAt(5));
+    QCOMPARE(f.sent(), QList<ChatMessage>{});
 
     QTest::mousePress(viewport, Qt::LeftButton, {}, pointAt(4));
     QTest::mouseMove(viewport, pointAt(16));

@@ -4,11 +4,11 @@
 
 #include "../net/EventRecorder.h"
 #include "../net/RawPeer.h"
+#include "FakeViewHost.h"
 #include "base/CommandIds.h"
 #include "base/KivMessages.h"
 #include "chat/CKivView.h"
 #include "chat/CRemoteChat.h"
-#include "chat/CViewHost.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/WireFormat.h"
@@ -31,43 +31,17 @@ const QString kKivAddress = QStringLiteral("127.0.0.158");
 const QString kCalleeAddress = QStringLiteral("127.0.0.159");
 
 // Stands in for the application: the socket manager, the Local Broadcast Window, the sounds.
-class Host : public CViewHost {
+class Host : public FakeViewHost {
 public:
-    CSocketManager* sockets = nullptr;
-    CKivView* local = nullptr;
-    QStringList sounds;
     // What the window of `watched` showed when each sound was played.
     QList<QByteArray> mirrorAtSound;
     CKivView* watched = nullptr;
 
-    void viewCreated(CKivView* view) override {
-        if (view->kind() == WindowKind::Local)
-            local = view;
-    }
-    void viewDestroyed(CKivView* view) override {
-        if (local == view)
-            local = nullptr;
-    }
-    void viewActivated(CKivView*) override {}
-    CSocketManager* socketManager() const override { return sockets; }
     void PlayEventSound(const QString& name) override {
-        sounds.append(name);
+        FakeViewHost::PlayEventSound(name);
         if (watched && watched->remoteChat())
             mirrorAtSound.append(watched->remoteChat()->mirror().text().text());
     }
-    void RequestArrange(bool) override {}
-    void reportSocketError(const QString&, int, SocketId) override {}
-    bool localAddressKnown() const override { return false; }
-    QString localAddressText() const override { return QString(); }
-    CKivView* localView() const override { return local; }
-    bool answeringMachineOn() const override { return false; }
-    bool answeringMachineBusy() const override { return false; }
-    QByteArray answerHeader() const override { return {}; }
-    CKivView* answeringView() const override { return nullptr; }
-    void setAnsweringView(CKivView*) override {}
-    void answeringFinished() override {}
-    std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
-    QByteArray answeringMachineUserName() const override { return {}; }
 };
 
 QByteArray wireOf(const QList<ChatMessage>& messages) {
@@ -197,6 +171,8 @@ private Q_SLOTS:
         QVERIFY(kiv.peer(0).read(9, 5000) == "KCMOS" + WireFormat::encodeInteger(0));
         kiv.local->insertPlainText(QString(40, QLatin1Char('t')));
         QCOMPARE(kiv.local->textLength(), 40);
+        const QByteArray typed = ChatMessage::replace(0, 0, QByteArray(40, 't')).encode();
+        QCOMPARE(kiv.peer(0).read(typed.size(), 5000), typed); // broadcast to the first peer
 
         CKivView* second = kiv.accept("Bob");
         QVERIFY(second);
@@ -219,6 +195,8 @@ private Q_SLOTS:
         QTcpServer callee;
         QVERIFY(callee.listen(QHostAddress(kCalleeAddress), CSocketManager::kKivPort));
         kiv.local->insertPlainText(QStringLiteral("before"));
+        const QByteArray before = ChatMessage::replace(0, 0, "before").encode();
+        QCOMPARE(kiv.peer(0).read(before.size(), 5000), before);
 
         CViewSetup setup;
         setup.kind = WindowKind::Remote;
@@ -236,6 +214,8 @@ private Q_SLOTS:
 
         // Typed while the call rings: not broadcast to this peer, counted in the answer.
         kiv.local->insertPlainText(QStringLiteral(" ring"));
+        const QByteArray ring = ChatMessage::replace(6, 6, " ring").encode();
+        QCOMPARE(kiv.peer(0).read(ring.size(), 5000), ring); // the bystander hears it
         // The call set-up's handshake is done: the connection is the window's from now on.
         socket->setEventWindow(&calling);
         kiv.sockets->RearmDataReady(calling.connection());
@@ -248,7 +228,7 @@ private Q_SLOTS:
         QCOMPARE(kiv.local->protectedStart(), 11);
         QCOMPARE(calling.remoteChat()->mirror().peerBase(), 3);
         bool ended = false;
-        QVERIFY(kiv.peer(0).read(1, 200, &ended).isEmpty()); // the other peer heard nothing
+        QVERIFY(kiv.peer(0).read(1, 200, &ended).isEmpty()); // the other peer heard no more
     }
 
     // One peer stops in the middle of a message; another's messages still show.
