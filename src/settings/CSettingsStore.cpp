@@ -280,12 +280,12 @@ CSettingsStore::Outcome CSettingsStore::settleNewStore() {
         return isDamage(rc) ? Outcome::Damaged : Outcome::Unavailable;
     }
     settled = false;
-    settling = std::thread([this, file = QFile::encodeName(path)] {
-        const int descriptor = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    // Closing any descriptor of the file drops every lock this process holds on it, SQLite's
+    // too: another copy would then take itself for the only one and delete the log under this
+    // connection. So the descriptor stays open as long as the connection does.
+    syncDescriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    settling = std::thread([this, descriptor = syncDescriptor] {
         settled = descriptor >= 0 && ::fsync(descriptor) == 0;
-        if (descriptor >= 0) {
-            ::close(descriptor);
-        }
     });
     return Outcome::Usable;
 }
@@ -410,6 +410,10 @@ void CSettingsStore::closeConnection(bool leaveFilesAsTheyAre) {
     sqlite3_close_v2(database);
     database = nullptr;
     fileIdentity.clear();
+    if (syncDescriptor >= 0) {
+        ::close(syncDescriptor);
+        syncDescriptor = -1;
+    }
 }
 
 bool CSettingsStore::moveDamagedFileAside(const QByteArray& examinedIdentity) {

@@ -173,6 +173,7 @@ private:
     // the file is on disk.
     std::thread settling;
     std::atomic<bool> settled{false};
+    int syncDescriptor = -1; // the file, open for that sync until the connection closes
 
     struct OpenBatch {
         int depth = 0;

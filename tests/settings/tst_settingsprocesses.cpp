@@ -66,7 +66,34 @@ private Q_SLOTS:
     void killedInsideABatch();
     void lockedFileIsNotMovedAside_data();
     void lockedFileIsNotMovedAside();
+    void anotherCopyLeavesTheFirstRunsLogAlone();
 };
+
+// A first run makes its store; another copy then opens it, writes and ends. The first copy's
+// log must still be its own: its later writes reach the file.
+void TestSettingsProcesses::anotherCopyLeavesTheFirstRunsLogAlone() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("settings.db"));
+    CSettingsStore store(path);
+    CSettingsKey key(store);
+    QVERIFY(key.Open(kRoot, kTestKey, true));
+    QVERIFY(key.WriteNumber(QStringLiteral("before"), 1));
+
+    auto other = startHelper({"write", path, "c", "3"});
+    QStringList lines;
+    QVERIFY(
+        readLinesUntil(*other, lines, [](const QStringList& l) { return l.contains("ready"); }));
+    other->write("go\n");
+    other->closeWriteChannel();
+    QVERIFY(other->waitForFinished(kDeadlineMs));
+    QCOMPARE(other->exitCode(), 0);
+    QVERIFY2(QFile::exists(path + QStringLiteral("-wal")), "the other copy deleted the log");
+
+    QVERIFY(key.WriteNumber(QStringLiteral("after"), 2));
+    QCOMPARE(querySingle(path, QStringLiteral("SELECT count(*) FROM key_values WHERE name "
+                                              "IN ('before', 'after', 'c0', 'c1', 'c2')")),
+             QStringLiteral("5"));
+}
 
 void TestSettingsProcesses::twoCopiesWriteAtOnce() {
     QTemporaryDir folder;
