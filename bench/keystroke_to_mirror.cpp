@@ -2,8 +2,11 @@
 // until copy B's Remote Chat Window shows the change, for every keystroke. Beside it, the round
 // trip of a minimal TCP ping-pong on the same loopback in the same run, with messages of the size
 // of one typed character's message (18 bytes): a write, the peer's read and write back, the read.
-// Both copies live in this process, so a keystroke's time also holds A's and B's event handling.
-// The figures are printed, never judged.
+// Copy B runs in a process of its own, as it would on the peer's computer (this program started
+// again with --mirror); it writes one byte to a pipe each time its mirror changes, and the time
+// is taken when that byte is read. Then both copies again in this one process, where a
+// keystroke's time also holds A's repainting ahead of B's turn. The figures are printed, never
+// judged.
 //
 //   bench_keystroke_to_mirror [keystrokes]     (default 10000; offscreen unless QT_QPA_PLATFORM)
 
@@ -13,11 +16,18 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTextDocument>
+#include <QThread>
+#include <QTimer>
 
+#include "net/CManagedSocket.h"
+#include "net/CSocketManager.h"
+
+#include <csignal>
 #include <cstdio>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -91,7 +101,12 @@ int keyFor(int i) {
     return Qt::Key_A + i % 26;
 }
 
-QList<qint64> keystrokeNanoseconds(CKivView& local, CKivView& mirror, int keystrokes) {
+bool typedKeyEdits(const CKivView& local, int key) {
+    return !(key == Qt::Key_Backspace && local.textCursor().atStart());
+}
+
+// Both copies in this process: the time until B's mirror changed, seen from its signal.
+QList<qint64> keystrokesInOneProcess(CKivView& local, CKivView& mirror, int keystrokes) {
     QList<qint64> times;
     QElapsedTimer clock;
     bool shown = false;
@@ -105,11 +120,10 @@ QList<qint64> keystrokeNanoseconds(CKivView& local, CKivView& mirror, int keystr
     local.setFocus();
     for (int i = 0; i < keystrokes; ++i) {
         const int key = keyFor(i);
-        const bool edits = !(key == Qt::Key_Backspace && local.textCursor().atStart());
+        const bool edits = typedKeyEdits(local, key);
         shown = false;
         clock.start();
-        QTest::keyClick(&local, Qt::Key(key),
-                        Qt::NoModifier); // a real key event, pressed and released
+        QTest::keyClick(&local, Qt::Key(key)); // a real key event, pressed and released
         if (!edits)
             continue;
         if (!RunUntil([&] { return shown; }))
@@ -117,6 +131,75 @@ QList<qint64> keystrokeNanoseconds(CKivView& local, CKivView& mirror, int keystr
         times.append(shownAfter);
     }
     return times;
+}
+
+// Copy B in its own process: the time until its byte for the changed mirror comes through the
+// pipe. Keys come at most every 2 ms (a fast typist's keys are 50 ms apart), so that B has
+// painted the last change before the next arrives; A's own events (repaints) are handled
+// between keystrokes, outside the time.
+QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keystrokes) {
+    QList<qint64> times;
+    QElapsedTimer clock;
+    local.setFocus();
+    for (int i = 0; i < keystrokes; ++i) {
+        const int key = keyFor(i);
+        const bool edits = typedKeyEdits(local, key);
+        clock.start();
+        QTest::keyClick(&local, Qt::Key(key));
+        if (edits) {
+            char byte;
+            if (::read(changes, &byte, 1) != 1)
+                break;
+            times.append(clock.nsecsElapsed());
+        }
+        QApplication::processEvents();
+        QThread::usleep(2000);
+    }
+    return times;
+}
+
+// Copy B on its own: accepts the call and writes a byte to standard output whenever a mirror
+// changes.
+int runMirror(int argc, char** argv) {
+    QApplication application(argc, argv);
+    CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Ok; });
+    BenchCopy b(QStringLiteral("127.0.0.97"));
+    if (!b.start())
+        return 1;
+    QObject::connect(b.app.get(), &QObject::destroyed, [] {});
+    QTimer watch; // ties each new Remote window's changes to the pipe
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (CKivView* mirror : b.remoteViews()) {
+            if (mirror->property("watched").toBool())
+                continue;
+            mirror->setProperty("watched", true);
+            QObject::connect(mirror->document(), &QTextDocument::contentsChange, mirror, [] {
+                const char byte = 'x';
+                (void)!::write(STDOUT_FILENO, &byte, 1);
+            });
+            watch.stop();
+        }
+    });
+    watch.start(1);
+    return application.exec();
+}
+
+// Starts this program again as copy B; its standard output comes to `changes`.
+pid_t startMirrorProcess(const char* program, int* changes) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execl(program, program, "--mirror", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    *changes = pipeEnds[0];
+    return child;
 }
 
 void printFigures(const char* what, QList<qint64> nanoseconds) {
@@ -129,38 +212,61 @@ void printFigures(const char* what, QList<qint64> nanoseconds) {
 
 } // namespace
 
+// Calls the copy on 127.0.0.97 and waits until A's keys reach it: the caller joins the broadcast
+// once it has answered the callee's opening message.
+bool connectToB(BenchCopy& a) {
+    a.call(QStringLiteral("127.0.0.97"));
+    const bool joined = RunUntil([&] {
+        const QList<CKivView*> calls = a.remoteViews();
+        if (calls.isEmpty())
+            return false;
+        CManagedSocket* s = a.app->socketManager()->socket(calls.first()->connection());
+        return s && s->broadcastMember();
+    });
+    RunUntil([] { return false; }, 200); // let the opening messages settle
+    return joined;
+}
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--mirror") == 0)
+        return runMirror(argc, argv);
     const int keystrokes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+    int changes = -1;
+    const pid_t mirrorProcess = startMirrorProcess(argv[0], &changes);
+    QApplication application(argc, argv);
     CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Ok; });
 
-    BenchCopy a(QStringLiteral("127.0.0.96"));
-    BenchCopy b(QStringLiteral("127.0.0.97"));
-    if (!a.start() || !b.start()) {
-        std::fprintf(stderr, "copies could not start (addresses 127.0.0.96 and .97 in use?)\n");
-        return 1;
-    }
-    a.call(QStringLiteral("127.0.0.97"));
-    // Connected both ways, and A's first key would reach B: the caller joins the broadcast once
-    // it has answered the callee's opening message.
-    if (!RunUntil([&] {
-            const QList<CKivView*> mirrors = b.remoteViews();
-            return !mirrors.isEmpty() && !a.remoteViews().isEmpty() &&
-                   a.remoteViews().first()->title().endsWith(QLatin1String(") - Connected")) &&
-                   mirrors.first()->title().endsWith(QLatin1String(") - Connected"));
-        })) {
-        std::fprintf(stderr, "the copies did not connect\n");
-        return 1;
-    }
-    RunUntil([] { return false; }, 200); // let the opening messages settle
-    CKivView* mirror = b.remoteViews().first();
-
     const QList<qint64> pingPong = pingPongNanoseconds(keystrokes);
-    const QList<qint64> typed = keystrokeNanoseconds(*a.localView(), *mirror, keystrokes);
-    std::printf("keystroke to mirror, %d keystrokes, both copies in one process\n", keystrokes);
+    QList<qint64> twoProcesses;
+    {
+        BenchCopy a(QStringLiteral("127.0.0.96"));
+        QThread::msleep(300); // B's start-up, before A calls it
+        if (mirrorProcess > 0 && a.start() && connectToB(a))
+            twoProcesses = keystrokesToAnotherProcess(*a.localView(), changes, keystrokes);
+        else
+            std::fprintf(stderr, "copy B in its own process could not be reached\n");
+    }
+    if (mirrorProcess > 0) {
+        ::kill(mirrorProcess, SIGTERM);
+        ::waitpid(mirrorProcess, nullptr, 0);
+    }
+
+    QList<qint64> oneProcess;
+    {
+        BenchCopy a(QStringLiteral("127.0.0.96"));
+        BenchCopy b(QStringLiteral("127.0.0.97"));
+        if (a.start() && b.start() && connectToB(a) && !b.remoteViews().isEmpty())
+            oneProcess =
+                keystrokesInOneProcess(*a.localView(), *b.remoteViews().first(), keystrokes);
+        else
+            std::fprintf(stderr, "the copies in one process did not connect\n");
+    }
+
+    std::printf("keystroke to mirror, %d keystrokes\n", keystrokes);
     printFigures("baseline: TCP ping-pong round trip, 18 bytes", pingPong);
-    printFigures("Kiv: key event in A to B's mirror changed", typed);
-    return typed.size() > keystrokes / 2 ? 0 : 1;
+    printFigures("Kiv: key in A to B's mirror, B its own process", twoProcesses);
+    printFigures("Kiv: the same, both copies in one process", oneProcess);
+    return twoProcesses.isEmpty() || oneProcess.isEmpty() ? 1 : 0;
 }
