@@ -1,7 +1,8 @@
 // Keystroke to mirror: real key events typed into copy A's Local Broadcast Window, and the time
 // until copy B's Remote Chat Window shows the change, for every keystroke. Beside it, the round
 // trip of a minimal TCP ping-pong on the same loopback in the same run, with messages of the size
-// of one typed character's message (18 bytes): a write, the peer's read and write back, the read.
+// of one typed character's message (18 bytes): a write, the peer's read and write back, the read,
+// with the peer a thread that waits in its read, paced as the keys are.
 // Copy B runs in a process of its own, as it would on the peer's computer (this program started
 // again with --mirror); it writes one byte to a pipe each time its mirror changes, and the time
 // is taken when that byte is read. Then both copies again in this one process, where a
@@ -28,6 +29,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -67,24 +69,35 @@ bool readAll(int descriptor, char* buffer, int count) {
     return true;
 }
 
+// The peer of the ping-pong runs on a thread of its own, blocked in its read until the message
+// comes, as a peer process would be: each round trip holds two wake-ups, like a keystroke's way to
+// another copy and a reply's way back.
 QList<qint64> pingPongNanoseconds(int rounds) {
     QList<qint64> times;
     int a = -1, b = -1;
     if (!connectedPair(a, b))
         return times;
+    std::thread echo([b, rounds] {
+        char received[kMessageBytes];
+        for (int i = 0; i < rounds; ++i) {
+            if (!readAll(b, received, kMessageBytes) ||
+                ::write(b, received, kMessageBytes) != kMessageBytes)
+                return;
+        }
+    });
     char message[kMessageBytes] = {'K', 'C', 'T', 'X', 'T'};
     char received[kMessageBytes];
     QElapsedTimer clock;
     for (int i = 0; i < rounds; ++i) {
         clock.start();
         if (::write(a, message, kMessageBytes) != kMessageBytes ||
-            !readAll(b, received, kMessageBytes) ||
-            ::write(b, received, kMessageBytes) != kMessageBytes ||
             !readAll(a, received, kMessageBytes))
             break;
         times.append(clock.nsecsElapsed());
+        QThread::usleep(2000); // paced as the keystrokes are, so that the peer sleeps between
     }
     ::close(a);
+    echo.join();
     ::close(b);
     return times;
 }
