@@ -9,6 +9,7 @@
 //   bench_broadcast_peers [peers] [keystrokes]   (default 200 and 200; needs 127.0.0.2 onwards)
 
 #include "ChatCopies.h"
+#include "LoopbackPair.h"
 #include "chat/CChatReader.h"
 #include "chat/ChatMessage.h"
 
@@ -56,28 +57,6 @@ void writeAll(int descriptor, const QByteArray& bytes) {
     }
 }
 
-// A connected pair of loopback sockets, Nagle's algorithm off on both.
-bool connectedPair(int& a, int& b) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    a = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(a, reinterpret_cast<sockaddr*>(&address), length) != 0)
-        return false;
-    b = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    const int on = 1;
-    ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return b >= 0;
-}
-
 // The answering peers: each answers one call the way Kiv does (KHIAM, then KHKIV 1 after the
 // caller's KRIAM, then KCMOS 0) and from then on reads chat messages, counting each KCTXT.
 class Peers {
@@ -119,7 +98,7 @@ public:
         std::vector<int> writers;
         for (Peer& peer : peers) {
             int writer = -1;
-            if (!connectedPair(writer, peer.connection))
+            if (!ConnectedLoopbackPair(writer, peer.connection))
                 return {};
             ::fcntl(peer.connection, F_SETFL, O_NONBLOCK);
             peer.answered = peer.joined = true;

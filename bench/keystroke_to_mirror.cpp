@@ -12,6 +12,7 @@
 //   bench_keystroke_to_mirror [keystrokes]     (default 10000; offscreen unless QT_QPA_PLATFORM)
 
 #include "ChatCopies.h"
+#include "LoopbackPair.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,28 +37,6 @@ namespace {
 
 constexpr int kMessageBytes = 18; // KCTXT, start, end, length 1, one character
 
-// One connected pair of plain blocking TCP sockets on loopback, Nagle's algorithm off.
-bool connectedPair(int& a, int& b) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return false;
-    a = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (::connect(a, reinterpret_cast<sockaddr*>(&address), length) != 0)
-        return false;
-    b = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
-    const int on = 1;
-    ::setsockopt(a, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ::setsockopt(b, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    return b >= 0;
-}
-
 bool readAll(int descriptor, char* buffer, int count) {
     while (count > 0) {
         const ssize_t got = ::read(descriptor, buffer, size_t(count));
@@ -75,7 +54,7 @@ bool readAll(int descriptor, char* buffer, int count) {
 QList<qint64> pingPongNanoseconds(int rounds) {
     QList<qint64> times;
     int a = -1, b = -1;
-    if (!connectedPair(a, b))
+    if (!ConnectedLoopbackPair(a, b))
         return times;
     std::thread echo([b, rounds] {
         char received[kMessageBytes];

@@ -5,9 +5,9 @@
 //
 //   bench_remote_long_lines [inserts]     (default 50)
 
+#include "FakeViewHost.h"
 #include "chat/CKivView.h"
 #include "chat/CRemoteChat.h"
-#include "chat/CViewHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,27 +20,7 @@
 namespace {
 
 // A Remote Chat Window on its own: no connection, no application.
-class BenchHost : public CViewHost {
-public:
-    void viewCreated(CKivView*) override {}
-    void viewDestroyed(CKivView*) override {}
-    void viewActivated(CKivView*) override {}
-    CSocketManager* socketManager() const override { return nullptr; }
-    void PlayEventSound(const QString&) override {}
-    void RequestArrange(bool) override {}
-    void reportSocketError(const QString&, int, SocketId) override {}
-    bool localAddressKnown() const override { return false; }
-    QString localAddressText() const override { return {}; }
-    CKivView* localView() const override { return nullptr; }
-    bool answeringMachineOn() const override { return false; }
-    bool answeringMachineBusy() const override { return false; }
-    QByteArray answerHeader() const override { return {}; }
-    CKivView* answeringView() const override { return nullptr; }
-    void setAnsweringView(CKivView*) override {}
-    void answeringFinished() override {}
-    std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
-    QByteArray answeringMachineUserName() const override { return {}; }
-};
+using BenchHost = FakeViewHost;
 
 QByteArray lineOf(int length) {
     QByteArray line(length, 'x');

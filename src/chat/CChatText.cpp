@@ -49,21 +49,6 @@ Summary summarize(const char* bytes, int count) {
     return summary;
 }
 
-// Leaves out what `before` and `after` share at their start and their end; `position` is where
-// `before` begins in the editor.
-CChatText::EditorEdit narrowed(int position, QStringView before, QStringView after) {
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < shorter && before[head] == after[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-    return {position + int(head), int(before.size() - head - tail),
-            after.mid(head, after.size() - head - tail).toString()};
-}
-
 } // namespace
 
 // One chunk of the text and the subtree below it. The tree is ordered by position (a chunk's
@@ -401,4 +386,17 @@ CChatText::Selection CChatText::clampSelection(int start, int end, int caret) co
         return position < 0 || position > textLength ? textLength : position;
     };
     return {clamped(start), clamped(end)};
+}
+
+CChatText::EditorEdit CChatText::narrowed(int position, QStringView before, QStringView after) {
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {position + int(head), int(before.size() - head - tail),
+            after.mid(head, after.size() - head - tail).toString()};
 }

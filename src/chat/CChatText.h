@@ -74,6 +74,10 @@ public:
     // fallback).
     static QByteArray fromEditor(QStringView text);
 
+    // The edit that turns `before`, which begins at `position`, into `after`, leaving out what the
+    // two share at their start and at their end.
+    static EditorEdit narrowed(int position, QStringView before, QStringView after);
+
     int length() const;
     int editorLength() const;
     QByteArray text() const;

@@ -307,19 +307,10 @@ CRemoteMirror::Outcome CRemoteMirror::replaceText(int start, int end, const QByt
     breaks = std::move(rebuilt);
     const QString after = displayOf(regionStart, regionEnd + shift);
 
-    const qsizetype shorter = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < shorter && before[head] == after[head])
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head &&
-           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
-        ++tail;
-
     caret = start + int(bytes.size());
     Outcome outcome = selectionOutcome(caret, caret);
-    if (before.size() != after.size() || head != before.size())
-        outcome.edits.append({displayStart + int(head), int(before.size() - head - tail),
-                              after.mid(head, after.size() - head - tail)});
+    CChatText::EditorEdit change = CChatText::narrowed(displayStart, before, after);
+    if (change.removed > 0 || !change.inserted.isEmpty())
+        outcome.edits.append({change.position, change.removed, std::move(change.inserted)});
     return outcome;
 }
