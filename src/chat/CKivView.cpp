@@ -3,6 +3,7 @@
 #include "base/KivMessages.h"
 #include "chat/CChatText.h"
 #include "chat/CLocalBroadcast.h"
+#include "chat/CLocalEditing.h"
 #include "chat/CRemoteChat.h"
 #include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
@@ -14,7 +15,6 @@
 #include "widgets/CommandTable.h"
 #include "widgets/DroppedFiles.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
@@ -24,37 +24,6 @@
 #include <QPointer>
 #include <QTextBlock>
 #include <QTimerEvent>
-
-#include <algorithm>
-
-namespace {
-
-// After these keys are released, the Local Broadcast Window tells peers where its caret is.
-bool movesCaret(int key) {
-    return key == Qt::Key_End || key == Qt::Key_Home || key == Qt::Key_Left || key == Qt::Key_Up ||
-           key == Qt::Key_Right || key == Qt::Key_Down;
-}
-
-// A typed character that the editor takes as text (Ctrl and Ctrl+Shift combinations are
-// shortcuts, whatever text they carry).
-bool typesText(const QKeyEvent& event) {
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
-        return false;
-    const QString text = event.text();
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() >= 32 && !(c.unicode() >= 127 && c.unicode() <= 159);
-    });
-}
-
-QString menuText(int command) {
-    for (const CommandDefinition& definition : CommandTable())
-        if (definition.command == command)
-            return definition.text;
-    return QString();
-}
-
-} // namespace
 
 CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent)
     : QPlainTextEdit(parent), host(viewHost), windowKind(setup.kind),
@@ -67,6 +36,7 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
     case WindowKind::Local:
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
         broadcast = std::make_unique<CLocalBroadcast>(*QPlainTextEdit::document(), host);
+        editing = std::make_unique<CLocalEditing>(*this, *broadcast);
         break;
     case WindowKind::Remote:
         setReadOnly(true);
@@ -101,6 +71,7 @@ CKivView::~CKivView() {
         host.answeringFinished();
     if (broadcast) {
         broadcast->send(ChatMessage::withoutFields(ChatMessage::Type::Kcpos));
+        editing.reset();
         broadcast.reset();
     }
     CSocketManager* sockets = host.socketManager();
@@ -201,171 +172,35 @@ void CKivView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    if (broadcast && localKeyPress(event))
+    if (editing && editing->keyPress(*event))
         return;
     QPlainTextEdit::keyPressEvent(event);
 }
 
-// ---- the Local Broadcast Window's edits -------------------------------------------------------
-//
-// Every edit of the Local Broadcast Window reaches peers through CLocalBroadcast, which sees the
-// document change. What is decided here is whether an edit may happen at all: nothing before
-// protectedStart may change, and the text stays within what a chat window holds. Keys that edit
-// are carried out here, the way the editor would, so that each is checked first; keys that only
-// move or select go to the editor.
-
-bool CKivView::localKeyPress(QKeyEvent* event) {
-    const int key = event->key();
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    const bool shiftAtMost = (modifiers & ~Qt::ShiftModifier) == 0;
-    QTextCursor range = textCursor();
-    bool edited = false; // an edit of the text was carried out (it may still change nothing)
-    if (key == Qt::Key_Escape) {
-        Empty();
-    } else if (event->matches(QKeySequence::Undo)) {
-        OnCommand(Command::Undo);
-    } else if (event->matches(QKeySequence::Cut)) {
-        OnCommand(Command::Cut);
-    } else if (event->matches(QKeySequence::Paste)) {
-        OnCommand(Command::Paste);
-    } else if (event->matches(QKeySequence::Redo)) {
-        redoChecked();
-    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        if (!range.hasSelection())
-            range.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        if (!range.hasSelection())
-            range.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        if (!range.hasSelection())
-            range.movePosition(range.atBlockEnd() ? QTextCursor::NextCharacter
-                                                  : QTextCursor::EndOfBlock,
-                               QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if (event->matches(QKeySequence::DeleteCompleteLine)) {
-        range.movePosition(QTextCursor::StartOfBlock);
-        range.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if (key == Qt::Key_Backspace && shiftAtMost) {
-        if (!range.hasSelection())
-            range.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-        if (!range.hasSelection())
-            range.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        edited = removeChecked(range);
-    } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && shiftAtMost) {
-        // Shift+Enter too: a line separator would be no line break to peers.
-        edited = insertTyped(QString(QChar::ParagraphSeparator));
-    } else if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && shiftAtMost) {
-        edited = insertTyped(QStringLiteral("\t"));
-    } else if (typesText(*event)) {
-        // A character the window cannot hold becomes '?'; control characters are not typed.
-        edited = insertTyped(CLocalBroadcast::windowText(event->text()));
-    } else {
-        return false;
-    }
-    if (edited)
-        settleSelection();
-    event->accept();
-    return true;
-}
-
-bool CKivView::fitsAfterReplacing(const QTextCursor& selection, int addedBytes) const {
-    const int removedBytes =
-        peerPosition(selection.selectionEnd()) - peerPosition(selection.selectionStart());
-    return qint64(textLength()) - removedBytes + addedBytes <= CChatText::kMaxLength;
-}
-
-// Puts text that the window can hold (CLocalBroadcast::windowText) in place of the selection.
-// Returns whether it did.
-bool CKivView::insertTyped(const QString& typed) {
-    if (typed.isEmpty() || !CanEdit(true))
-        return false;
-    QTextCursor cursor = textCursor();
-    if (!fitsAfterReplacing(cursor, CLocalBroadcast::wireLength(typed))) {
-        // Every peer would drop a longer text: the window takes no more.
-        QApplication::beep();
-        return false;
-    }
-    cursor.insertText(typed);
-    setTextCursor(cursor);
-    ensureCursorVisible();
-    return true;
-}
-
-// Removes `range` unless any of it is protected; an empty range changes and sends nothing.
-// Returns whether it removed anything.
-bool CKivView::removeChecked(QTextCursor range) {
-    if (!CanEdit(true) || !range.hasSelection())
-        return false;
-    if (peerPosition(range.selectionStart()) < protectedFrom) {
-        warnProtected();
-        return false;
-    }
-    range.removeSelectedText();
-    setTextCursor(range);
-    ensureCursorVisible();
-    return true;
-}
-
-void CKivView::redoChecked() {
-    if (!CanEdit(true))
-        return;
-    redo();
-    settleSelection();
-}
-
-// After an edit, or an edit that turned out to change nothing, peers learn where the selection
-// is when it is not where the messages sent leave theirs. Within protected text it is not told.
-void CKivView::settleSelection() {
-    if (!broadcast || !CanEdit(false))
-        return;
-    const auto [start, end] = wireSelection();
-    broadcast->settleSelection(start, end);
-}
-
-std::pair<int, int> CKivView::wireSelection() const {
-    const QTextCursor cursor = textCursor();
-    return {peerPosition(cursor.selectionStart()), peerPosition(cursor.selectionEnd())};
-}
-
-void CKivView::announceSelection() const {
-    const auto [start, end] = wireSelection();
-    broadcast->send(ChatMessage::select(start, end));
-}
-
 void CKivView::keyReleaseEvent(QKeyEvent* event) {
     QPlainTextEdit::keyReleaseEvent(event);
-    if (broadcast && movesCaret(event->key()) && !event->isAutoRepeat() && CanEdit(false))
-        announceSelection();
+    if (editing)
+        editing->keyReleased(*event);
 }
 
 void CKivView::mouseMoveEvent(QMouseEvent* event) {
-    if (!broadcast) {
+    if (!editing) {
         QPlainTextEdit::mouseMoveEvent(event);
         return;
     }
-    const std::pair<int, int> before = wireSelection();
+    const std::pair<int, int> before = editing->wireSelection();
     const Qt::MouseButtons buttons = event->buttons();
-    // A drag may start here. After a move to another window the editor removes the dragged text,
-    // so text that reaches into the protected region may only be copied.
-    const bool copyOnly =
-        (buttons & Qt::LeftButton) && before.first < protectedFrom && !isReadOnly();
+    const bool copyOnly = editing->dragMayOnlyCopy(buttons);
     if (copyOnly)
         setReadOnly(true);
+    // A drag started here runs its own event loop, in which the window may be closed.
     const QPointer<CKivView> alive(this);
     QPlainTextEdit::mouseMoveEvent(event);
     if (!alive)
         return;
     if (copyOnly)
         setReadOnly(false);
-    const bool oneButton =
-        buttons == Qt::LeftButton || buttons == Qt::RightButton || buttons == Qt::MiddleButton;
-    if (oneButton && wireSelection() != before && CanEdit(false))
-        announceSelection();
+    editing->mouseMoved(buttons, before);
 }
 
 // A click moves the caret, and the end of a drag may leave the selection elsewhere than the last
@@ -373,17 +208,18 @@ void CKivView::mouseMoveEvent(QMouseEvent* event) {
 // is now.
 void CKivView::mouseReleaseEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseReleaseEvent(event);
-    settleSelection();
+    if (editing)
+        editing->settleSelection();
 }
 
 void CKivView::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (broadcast && CanEdit(false))
-        announceSelection();
+    if (editing && CanEdit(false))
+        editing->announceSelection();
 }
 
 void CKivView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!broadcast) {
+    if (!editing) {
         QPlainTextEdit::contextMenuEvent(event);
         return;
     }
@@ -393,61 +229,34 @@ void CKivView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 QMenu* CKivView::createEditMenu(QWidget* parent) {
-    auto* menu = new QMenu(parent);
-    const auto addCommand = [this, menu](int command) {
-        QAction* action = menu->addAction(menuText(command));
-        action->setEnabled(commandState(command).enabled);
-        connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-    };
-    addCommand(Command::Undo);
-    QAction* redoAction = menu->addAction(tr("&Redo"));
-    redoAction->setEnabled(CanEdit(false) && QPlainTextEdit::document()->isRedoAvailable());
-    connect(redoAction, &QAction::triggered, this, &CKivView::redoChecked);
-    menu->addSeparator();
-    for (int command : {Command::Cut, Command::Copy, Command::Paste, Command::Delete})
-        addCommand(command);
-    menu->addSeparator();
-    QAction* selectAllAction = menu->addAction(tr("Select &All"));
-    connect(selectAllAction, &QAction::triggered, this, &QPlainTextEdit::selectAll);
-    return menu;
+    if (!editing)
+        return createStandardContextMenu();
+    return editing->createEditMenu(parent);
 }
 
 void CKivView::inputMethodEvent(QInputMethodEvent* event) {
     const bool edits = !event->commitString().isEmpty() || event->replacementLength() > 0;
-    if (!broadcast || !edits) {
+    if (!editing || !edits) {
         QPlainTextEdit::inputMethodEvent(event);
         return;
     }
-    const QString commit = CLocalBroadcast::windowText(event->commitString());
-    const QTextCursor cursor = textCursor();
-    bool allowed = CanEdit(true);
-    if (allowed && event->replacementLength() > 0 &&
-        peerPosition(qMax(0, cursor.position() + event->replacementStart())) < protectedFrom) {
-        warnProtected();
-        allowed = false;
-    }
-    if (allowed && !fitsAfterReplacing(cursor, CLocalBroadcast::wireLength(commit))) {
-        QApplication::beep();
-        allowed = false;
-    }
-    // The composition goes on either way; only what it commits is checked.
     QInputMethodEvent checked(event->preeditString(), event->attributes());
-    if (allowed)
-        checked.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    if (const std::optional<QString> commit = editing->allowedCommit(*event))
+        checked.setCommitString(*commit, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&checked);
     event->setAccepted(checked.isAccepted());
 }
 
 // Paste, the middle-button paste of the selection and drops all insert here.
 void CKivView::insertFromMimeData(const QMimeData* source) {
-    if (!broadcast) {
+    if (!editing) {
         QPlainTextEdit::insertFromMimeData(source);
         return;
     }
     // The document reports the change only when the caller's edit block ends: whoever called
     // this settles the selection afterwards (paste, drop, middle-click).
     if (source && source->hasText())
-        insertTyped(CLocalBroadcast::windowText(source->text()));
+        editing->insertTyped(CLocalBroadcast::windowText(source->text()));
 }
 
 // Files dragged over a window are for the main window, which opens them as documents; the view
@@ -471,28 +280,13 @@ void CKivView::dropEvent(QDropEvent* event) {
         event->ignore();
         return;
     }
-    if (broadcast) {
-        // A move within the window removes the dragged text before the drop is inserted.
-        const QTextCursor selection = textCursor();
-        const bool movesOwnText = event->source() == this &&
-                                  event->dropAction() == Qt::MoveAction && selection.hasSelection();
-        const int dropAt = peerPosition(cursorForPosition(event->position().toPoint()).position());
-        if (dropAt < protectedFrom ||
-            (movesOwnText && peerPosition(selection.selectionStart()) < protectedFrom)) {
-            warnProtected();
-            event->ignore();
-            return;
-        }
-        const int added =
-            CLocalBroadcast::wireLength(CLocalBroadcast::windowText(event->mimeData()->text()));
-        if (!fitsAfterReplacing(movesOwnText ? selection : QTextCursor(), added)) {
-            QApplication::beep();
-            event->ignore();
-            return;
-        }
+    if (editing && !editing->allowsDrop(*event)) {
+        event->ignore();
+        return;
     }
     QPlainTextEdit::dropEvent(event);
-    settleSelection();
+    if (editing)
+        editing->settleSelection();
 }
 
 void CKivView::timerEvent(QTimerEvent* event) {
@@ -605,7 +399,8 @@ void CKivView::OnCommand(int command) {
     default:
         break;
     }
-    settleSelection();
+    if (editing)
+        editing->settleSelection();
 }
 
 // ---- start and titles -----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CLocalBroadcast;
+class CLocalEditing;
 class CRemoteChat;
 class CViewHost;
 class QMenu;
@@ -56,6 +57,8 @@ public:
     // and elsewhere only while the Local Broadcast Window's selection starts outside its protected
     // text. With `warn`, a refusal is explained in a message box.
     bool CanEdit(bool warn) const;
+    // The message that refuses an edit of protected text.
+    void warnProtected() const;
 
     // Local Broadcast Window: removes all of its text, makes it all editable again and tells every
     // peer (KCEMT). Other kinds: nothing.
@@ -110,19 +113,6 @@ private:
     bool hasSelection() const;
     bool clipboardHasText() const;
 
-    // The Local Broadcast Window's own handling of keys and edits.
-    bool localKeyPress(QKeyEvent* event);
-    void warnProtected() const;
-    bool fitsAfterReplacing(const QTextCursor& selection, int addedBytes) const;
-    bool insertTyped(const QString& typed);
-    bool removeChecked(QTextCursor range);
-    void redoChecked();
-    void announceSelection() const;
-    // After an edit that sent KCTXT, tells peers where the selection is when it is not where
-    // they put it.
-    void settleSelection();
-    std::pair<int, int> wireSelection() const;
-
     CViewHost& host;
     const WindowKind windowKind;
     CKivDoc doc;
@@ -133,6 +123,8 @@ private:
     int protectedFrom = 0;
     // Local Broadcast Window: what peers hold of its text, and the sending of every change.
     std::unique_ptr<CLocalBroadcast> broadcast;
+    // Local Broadcast Window: what the user may change, and telling peers where the selection is.
+    std::unique_ptr<CLocalEditing> editing;
     std::unique_ptr<CRemoteChat> remote;
     // The answering machine's time limit for the call this window serves.
     QBasicTimer answerTimer;
