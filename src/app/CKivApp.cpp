@@ -236,6 +236,11 @@ void CKivApp::viewDestroyed(CKivView* view) {
     if (newestView == view)
         newestView = nullptr;
     RemoveWindow(view);
+    // What the commands may do changed (Local Broadcast Window, Remote Chat Window, Close...):
+    // their actions and keys follow once the window is wholly gone, not at the next menu.
+    if (frame)
+        QMetaObject::invokeMethod(frame.get(), &CMainFrame::updateCommandStates,
+                                  Qt::QueuedConnection);
 }
 
 void CKivApp::viewActivated(CKivView* view) {

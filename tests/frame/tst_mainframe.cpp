@@ -79,6 +79,7 @@ private Q_SLOTS:
     void restoredPlacementRearrangesTheChildWindows();
     void retryQuestionBelongsToTheMainWindow();
     void keyTextsBesideDeleteAndEmptyAreNotAccelerators();
+    void closedLocalWindowReopensByItsKey();
 };
 
 void MainFrameTest::droppedFileOpensAsDocument() {
@@ -275,6 +276,27 @@ void MainFrameTest::keyTextsBesideDeleteAndEmptyAreNotAccelerators() {
         QCOMPARE(action->text(), text);
         QVERIFY(action->shortcuts().isEmpty());
     }
+}
+
+// Closing a window changes what the commands may do at once, not only when a menu is next
+// opened: the key of "Local Broadcast Window" brings it back straight away.
+void MainFrameTest::closedLocalWindowReopensByItsKey() {
+    KivCopy kiv("127.0.0.128"); // after the test above has ended
+    QVERIFY(kiv.app->InitInstance({}));
+    CMainFrame* frame = kiv.app->mainFrame();
+    QVERIFY(activate(frame));
+    CKivView* document = kiv.app->NewDocument();
+    QVERIFY(document);
+    QAction* reopen = frame->action(Command::LocalBroadcastWindow);
+    QVERIFY(!reopen->isEnabled());
+
+    QWidget* localWindow = kiv.app->localView()->parentWidget();
+    localWindow->close();
+    QTRY_VERIFY(reopen->isEnabled());
+    QVERIFY(!frame->action(Command::RemoteChatWindow)->isEnabled());
+    document->setFocus();
+    QTest::keySequence(document, QKeySequence(Qt::CTRL | Qt::Key_L));
+    QVERIFY(kiv.app->localWindowOpen());
 }
 
 QTEST_MAIN(MainFrameTest)
