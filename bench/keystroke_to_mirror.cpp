@@ -4,8 +4,9 @@
 // of one typed character's message (18 bytes): a write, the peer's read and write back, the read,
 // with the peer a thread that waits in its read, paced as the keys are.
 // Copy B runs in a process of its own, as it would on the peer's computer (this program started
-// again with --mirror); it writes one byte to a pipe each time its mirror changes, and the time
-// is taken when that byte is read. Then both copies again in this one process, where a
+// again with --mirror); it writes the time to a pipe each time its mirror changes, and the
+// keystroke's time is taken when that is read. The time from A's send to B's change is printed
+// too. Then both copies again in this one process, where a
 // keystroke's time also holds A's repainting ahead of B's turn. The figures are printed, never
 // judged.
 //
@@ -26,6 +27,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -34,6 +36,12 @@
 #include <unistd.h>
 
 namespace {
+
+qint64 monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 constexpr int kMessageBytes = 18; // KCTXT, start, end, length 1, one character
 
@@ -125,13 +133,27 @@ QList<qint64> keystrokesInOneProcess(CKivView& local, CKivView& mirror, int keys
     return times;
 }
 
-// Copy B in its own process: the time until its byte for the changed mirror comes through the
+// Copy B in its own process: the time until its report of the changed mirror comes through the
 // pipe. Keys come at most every 2 ms (a fast typist's keys are 50 ms apart), so that B has
 // painted the last change before the next arrives; A's own events (repaints) are handled
 // between keystrokes, outside the time.
-QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keystrokes) {
+// The parts of each keystroke's way: from the key event until A has sent the message (A's
+// document reports its change right after sending), and from then until B's mirror changed, by
+// the clock both processes share.
+struct Parts {
+    QList<qint64> keyToSent;
+    QList<qint64> sentToShown;
+};
+
+QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keystrokes,
+                                         Parts& parts) {
     QList<qint64> times;
     QElapsedTimer clock;
+    qint64 sentAt = 0;
+    QObject::connect(local.document(), &QTextDocument::contentsChange, &local, [&] {
+        parts.keyToSent.append(clock.nsecsElapsed());
+        sentAt = monotonicNanoseconds();
+    });
     local.setFocus();
     for (int i = 0; i < keystrokes; ++i) {
         const int key = keyFor(i);
@@ -139,10 +161,11 @@ QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keyst
         clock.start();
         QTest::keyClick(&local, Qt::Key(key));
         if (edits) {
-            char byte;
-            if (::read(changes, &byte, 1) != 1)
+            qint64 shownAt = 0;
+            if (!readAll(changes, reinterpret_cast<char*>(&shownAt), sizeof shownAt))
                 break;
             times.append(clock.nsecsElapsed());
+            parts.sentToShown.append(shownAt - sentAt);
         }
         QApplication::processEvents();
         QThread::usleep(2000);
@@ -150,7 +173,7 @@ QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keyst
     return times;
 }
 
-// Copy B on its own: accepts the call and writes a byte to standard output whenever a mirror
+// Copy B on its own: accepts the call and writes the time to standard output whenever a mirror
 // changes.
 int runMirror(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -158,16 +181,17 @@ int runMirror(int argc, char** argv) {
     BenchCopy b(QStringLiteral("127.0.0.97"));
     if (!b.start())
         return 1;
-    QObject::connect(b.app.get(), &QObject::destroyed, [] {});
-    QTimer watch; // ties each new Remote window's changes to the pipe
+    // Looks for the Remote window every millisecond until the call has made it, then ties its
+    // changes to the pipe and stops.
+    QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         for (CKivView* mirror : b.remoteViews()) {
             if (mirror->property("watched").toBool())
                 continue;
             mirror->setProperty("watched", true);
             QObject::connect(mirror->document(), &QTextDocument::contentsChange, mirror, [] {
-                const char byte = 'x';
-                (void)!::write(STDOUT_FILENO, &byte, 1);
+                const qint64 now = monotonicNanoseconds();
+                (void)!::write(STDOUT_FILENO, &now, sizeof now);
             });
             watch.stop();
         }
@@ -232,11 +256,12 @@ int main(int argc, char** argv) {
 
     const QList<qint64> pingPong = pingPongNanoseconds(keystrokes);
     QList<qint64> twoProcesses;
+    Parts parts;
     {
         BenchCopy a(QStringLiteral("127.0.0.96"));
         QThread::msleep(300); // B's start-up, before A calls it
         if (mirrorProcess > 0 && a.start() && connectToB(a))
-            twoProcesses = keystrokesToAnotherProcess(*a.localView(), changes, keystrokes);
+            twoProcesses = keystrokesToAnotherProcess(*a.localView(), changes, keystrokes, parts);
         else
             std::fprintf(stderr, "copy B in its own process could not be reached\n");
     }
@@ -260,5 +285,7 @@ int main(int argc, char** argv) {
     printFigures("baseline: TCP ping-pong round trip, 18 bytes", pingPong);
     printFigures("Kiv: key in A to B's mirror, B its own process", twoProcesses);
     printFigures("Kiv: the same, both copies in one process", oneProcess);
+    printFigures("  of which: key event to A's message sent", parts.keyToSent);
+    printFigures("  of which: sent to B's mirror changed", parts.sentToShown);
     return twoProcesses.isEmpty() || oneProcess.isEmpty() ? 1 : 0;
 }
