@@ -56,6 +56,15 @@ CLocalEditing::CLocalEditing(CKivView& localView, CLocalBroadcast& localBroadcas
     : view(localView), broadcast(localBroadcast) {}
 
 bool CLocalEditing::keyPress(QKeyEvent& event) {
+    // Most keys are characters typed without Ctrl, Alt or Meta: they go first, without looking
+    // up the standard key bindings below, which are built afresh on every look.
+    if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        typesText(event)) {
+        if (insertTyped(CLocalBroadcast::windowText(event.text())))
+            settleSelection();
+        event.accept();
+        return true;
+    }
     const int key = event.key();
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
     const bool shiftAtMost = (modifiers & ~Qt::ShiftModifier) == 0;
