@@ -3,7 +3,7 @@
 // follows. The baseline is the same line and the same inserts in a plain QPlainTextEdit without
 // wrapping, measured in this run. The figures are printed, never judged.
 //
-//   bench_remote_long_lines [inserts]     (default 50)
+//   bench_remote_long_lines [inserts]     (default 50; offscreen unless QT_QPA_PLATFORM is set)
 
 #include "FakeViewHost.h"
 #include "chat/CKivView.h"
@@ -91,6 +91,8 @@ Figures plainEditor(int length, int inserts) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int inserts = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     std::printf("%-36s %16s %22s\n", "one line of", "Remote window", "QPlainTextEdit NoWrap");
