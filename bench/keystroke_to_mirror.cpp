@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiArea>
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -173,6 +175,20 @@ QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keyst
     return times;
 }
 
+// Calls `added` soon after a child was added to the watched object.
+class ChildWatch : public QObject {
+public:
+    explicit ChildWatch(std::function<void()> onAdded) : added(std::move(onAdded)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, added);
+        return false;
+    }
+
+private:
+    std::function<void()> added;
+};
+
 // Copy B on its own: accepts the call and writes the time to standard output whenever a mirror
 // changes.
 int runMirror(int argc, char** argv) {
@@ -181,10 +197,9 @@ int runMirror(int argc, char** argv) {
     BenchCopy b(QStringLiteral("127.0.0.97"));
     if (!b.start())
         return 1;
-    // Looks for the Remote window every millisecond until the call has made it, then ties its
-    // changes to the pipe and stops.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    // Each window that the MDI area takes is looked at once it is whole; the Remote window's
+    // changes are tied to the pipe.
+    const auto watchNewWindows = [&b] {
         for (CKivView* mirror : b.remoteViews()) {
             if (mirror->property("watched").toBool())
                 continue;
@@ -193,10 +208,10 @@ int runMirror(int argc, char** argv) {
                 const qint64 now = monotonicNanoseconds();
                 (void)!::write(STDOUT_FILENO, &now, sizeof now);
             });
-            watch.stop();
         }
-    });
-    watch.start(1);
+    };
+    ChildWatch watch(watchNewWindows);
+    b.app->mainFrame()->mdiArea()->viewport()->installEventFilter(&watch);
     return application.exec();
 }
 
