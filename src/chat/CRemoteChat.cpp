@@ -79,8 +79,12 @@ void CRemoteChat::prepend(const QByteArray& bytes) {
 
 void CRemoteChat::show(const CRemoteMirror::Outcome& outcome) {
     QTextDocument* document = editor.document();
+    // One edit block for the message: inside it a cursor does not work out where its position
+    // lies on the screen, which would lay out and shape the line for every position set; the
+    // document reports the change once the block ends.
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
     for (const CRemoteMirror::DisplayEdit& edit : outcome.edits) {
-        QTextCursor cursor(document);
         cursor.setPosition(edit.position);
         cursor.setPosition(edit.position + edit.removed, QTextCursor::KeepAnchor);
         if (edit.inserted.isEmpty())
@@ -88,11 +92,14 @@ void CRemoteChat::show(const CRemoteMirror::Outcome& outcome) {
         else
             cursor.insertText(edit.inserted);
     }
+    QTextCursor selection(document);
+    if (outcome.selects) {
+        selection.setPosition(outcome.anchor);
+        selection.setPosition(outcome.caret, QTextCursor::KeepAnchor);
+    }
+    cursor.endEditBlock();
     if (!outcome.selects)
         return;
-    QTextCursor selection(document);
-    selection.setPosition(outcome.anchor);
-    selection.setPosition(outcome.caret, QTextCursor::KeepAnchor);
     editor.setTextCursor(selection);
     editor.ensureCursorVisible();
 }
