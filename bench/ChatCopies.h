@@ -3,6 +3,7 @@
 // Whole copies of Kiv in the benchmark's process, each on its own loopback address, that call
 // each other and accept every call: what the chat benchmarks measure between.
 
+#include "KivWindows.h"
 #include "app/CKivApp.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
@@ -56,15 +57,7 @@ struct BenchCopy {
 
     CKivView* localView() const { return app->localView(); }
 
-    QList<CKivView*> remoteViews() const {
-        QList<CKivView*> views;
-        for (QMdiSubWindow* child : app->mainFrame()->mdiArea()->subWindowList()) {
-            auto* view = qobject_cast<CKivView*>(child->widget());
-            if (view && view->kind() == WindowKind::Remote)
-                views.append(view);
-        }
-        return views;
-    }
+    QList<CKivView*> remoteViews() const { return ViewsOfKind(*app, WindowKind::Remote); }
 };
 
 // Runs the event loop until `done` holds, checking it whenever an event has been handled; false

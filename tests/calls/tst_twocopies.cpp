@@ -63,15 +63,7 @@ struct Copy {
         app->OnCommand(32773); // Remote Chat Window...
     }
 
-    QList<CKivView*> remoteViews() const {
-        QList<CKivView*> views;
-        for (QMdiSubWindow* child : app->mainFrame()->mdiArea()->subWindowList()) {
-            auto* view = qobject_cast<CKivView*>(child->widget());
-            if (view && view->kind() == WindowKind::Remote)
-                views.append(view);
-        }
-        return views;
-    }
+    QList<CKivView*> remoteViews() const { return ViewsOfKind(*app, WindowKind::Remote); }
 
     QString remoteTitle() const {
         const QList<CKivView*> views = remoteViews();

@@ -1,4 +1,5 @@
 #include "KivProcess.h"
+#include "KivWindows.h"
 
 #include "app/CKivApp.h"
 #include "chat/CKivView.h"
@@ -29,13 +30,8 @@ public:
 const QString kCalleeAddress = QStringLiteral("127.0.0.52");
 
 QString remoteTitle(CKivApp& app) {
-    QString title;
-    for (QMdiSubWindow* child : app.mainFrame()->mdiArea()->subWindowList()) {
-        auto* view = qobject_cast<CKivView*>(child->widget());
-        if (view && view->kind() == WindowKind::Remote)
-            title = view->title();
-    }
-    return title;
+    const QList<CKivView*> views = ViewsOfKind(app, WindowKind::Remote);
+    return views.isEmpty() ? QString() : views.last()->title();
 }
 
 } // namespace

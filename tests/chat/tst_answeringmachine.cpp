@@ -57,15 +57,7 @@ struct Copy {
         });
         app().OnCommand(Command::RemoteChatWindow);
     }
-    QList<CKivView*> remoteViews() const {
-        QList<CKivView*> views;
-        for (QMdiSubWindow* child : kiv->app->mainFrame()->mdiArea()->subWindowList()) {
-            auto* view = qobject_cast<CKivView*>(child->widget());
-            if (view && view->kind() == WindowKind::Remote)
-                views.append(view);
-        }
-        return views;
-    }
+    QList<CKivView*> remoteViews() const { return ViewsOfKind(*kiv->app, WindowKind::Remote); }
     QByteArray mirrorOf(CKivView* view) const { return view->remoteChat()->mirror().text().text(); }
 };
 

@@ -105,10 +105,9 @@ struct Copy {
 
     // The Remote window whose peer is called `name`.
     CKivView* mirrorOf(const QByteArray& name) const {
-        for (QMdiSubWindow* child : app().mainFrame()->mdiArea()->subWindowList()) {
-            auto* view = qobject_cast<CKivView*>(child->widget());
-            CManagedSocket* s = view ? sockets().socket(view->connection()) : nullptr;
-            if (view && view->kind() == WindowKind::Remote && s && s->peerName() == name)
+        for (CKivView* view : ViewsOfKind(app(), WindowKind::Remote)) {
+            CManagedSocket* s = sockets().socket(view->connection());
+            if (s && s->peerName() == name)
                 return view;
         }
         return nullptr;
@@ -117,9 +116,8 @@ struct Copy {
     // Every connection of this copy has joined the broadcast and has nothing waiting to leave.
     bool joined(int peers) const {
         int members = 0;
-        for (QMdiSubWindow* child : app().mainFrame()->mdiArea()->subWindowList()) {
-            auto* view = qobject_cast<CKivView*>(child->widget());
-            CManagedSocket* s = view ? sockets().socket(view->connection()) : nullptr;
+        for (CKivView* view : ViewsOfKind(app(), WindowKind::Remote)) {
+            CManagedSocket* s = sockets().socket(view->connection());
             members += s && s->broadcastMember() && s->callState() == 4 ? 1 : 0;
         }
         return members == peers;

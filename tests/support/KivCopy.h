@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KivWindows.h"
 #include "app/CKivApp.h"
 #include "settings/CSettingsStore.h"
 #include "sound/CSoundPlayer.h"
