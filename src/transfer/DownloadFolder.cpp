@@ -1,14 +1,12 @@
 #include "transfer/DownloadFolder.h"
 
 #include "settings/CSettingsKey.h"
+#include "settings/SettingsPaths.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 namespace {
-
-const QString kFileXferKey = QStringLiteral("Software\\ORV\\Kiv\\FileXfer");
-const QString kDownloadPathValue = QStringLiteral("DownloadPath");
 
 QString userDownloadFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
@@ -27,7 +25,7 @@ std::optional<QString> stored(CSettingsStore& settings) {
     if (!key.Open(SettingsRoot::CurrentUser, kFileXferKey, false))
         return std::nullopt;
     const QByteArray missing = QByteArrayLiteral("\x01missing");
-    const QByteArray value = key.ReadText(kDownloadPathValue, missing);
+    const QByteArray value = key.ReadText(kValueDownloadPath, missing);
     if (value == missing)
         return std::nullopt;
     return QString::fromLocal8Bit(value);
@@ -53,7 +51,7 @@ bool store(CSettingsStore& settings, const QString& entry) {
     CSettingsKey key(settings);
     if (!key.Open(SettingsRoot::CurrentUser, kFileXferKey, true))
         return false;
-    return key.WriteText(kDownloadPathValue, normalisedEntry(entry).toLocal8Bit());
+    return key.WriteText(kValueDownloadPath, normalisedEntry(entry).toLocal8Bit());
 }
 
 } // namespace DownloadFolder
