@@ -376,6 +376,7 @@ void CFileTransfer::onNameAck() {
 void CFileTransfer::onDataAck() {
     started = QDateTime::currentSecsSinceEpoch();
     setStatus(kSending);
+    Q_EMIT progressChanged();
     startWorker();
 }
 

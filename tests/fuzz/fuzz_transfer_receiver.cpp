@@ -1,7 +1,8 @@
 // libFuzzer target for what a sender sends a receiver after KCFNM: data blocks, the end mark and
 // the abort mark, read through the block stream that a receiving transfer's worker uses. The
-// input's first byte seeds how the stream is cut into the pieces that reads return; the rest is
-// the stream.
+// input's first byte seeds how the stream is cut into the pieces that reads return, the second
+// how many times the rest is repeated to make the stream (so that streams reach past the buffer's
+// end and blocks of any size can be whole); the rest is the stream's pattern.
 //
 // The oracle: whatever the pieces, the items and the blocks' bytes are those of a plain reading
 // of the stream that takes one count at a time; every block holds 1 to 8192 bytes; reading stops
@@ -94,9 +95,10 @@ Reading throughBlockStream(const QByteArray& stream, uint32_t seed) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1)
+    if (size < 2)
         return 0;
-    const QByteArray stream(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QByteArray pattern(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));
+    const QByteArray stream = pattern.repeated(1 + data[1] % 64);
     const Reading expected = reference(stream);
     const Reading pieces = throughBlockStream(stream, data[0]);
     const Reading bytes = throughBlockStream(stream, 0xFFFFFFFFu); // seeds vary the cutting

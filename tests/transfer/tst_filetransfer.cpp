@@ -174,6 +174,16 @@ private Q_SLOTS:
         QCOMPARE(senderCopy->player.events, QStringList{"TransferFailed"});
     }
 
+    void receivingOnAConnectionThatIsNotThere() {
+        auto transfer = receiverCopy->newTransfer();
+        transfer->startReceive(SocketId(424242));
+        QVERIFY(transfer->ended());
+        QCOMPARE(transfer->statusText(), QStringLiteral("Invalid Socket"));
+        QCOMPARE(transfer->titlePrefix(), QStringLiteral("Failed - "));
+        transfer->cancel();
+        QCOMPARE(transfer->statusText(), QStringLiteral("Invalid Socket"));
+    }
+
     // A file that cannot be opened or announced makes no connection at all.
     void filesThatCannotBeSent() {
         const QString missing = source.filePath(QStringLiteral("missing.txt"));
