@@ -677,6 +677,43 @@ int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
     return total;
 }
 
+int CManagedSocket::ReceiveSome(char* buffer, int count) {
+    DescriptorUse use(*this);
+    if (!use || count < 1)
+        return 0;
+    const int fd = use.get();
+    if (!inboundBytes.isEmpty()) {
+        const int total = std::min(count, static_cast<int>(inboundBytes.size()));
+        std::memcpy(buffer, inboundBytes.constData(), static_cast<size_t>(total));
+        inboundBytes.remove(0, total);
+        return total;
+    }
+    int total = 0;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(count), MSG_DONTWAIT);
+        if (n > 0) {
+            total = static_cast<int>(n);
+            break;
+        }
+        if (n == 0) {
+            reportEndOfStream(0);
+            break;
+        }
+        const int error = lastError();
+        if (error == WinsockError::Interrupted)
+            continue;
+        if (error != WinsockError::WouldBlock) {
+            reportReadFailure(error);
+            break;
+        }
+        if (waitFor(IoWait::Readable, QDeadlineTimer(QDeadlineTimer::Forever), fd) !=
+            WaitResult::Retry)
+            break;
+    }
+    afterUserInterfaceRead(fd);
+    return total;
+}
+
 int CManagedSocket::SendAll(const char* bytes, int count) {
     DescriptorUse use(*this);
     int sent = 0;

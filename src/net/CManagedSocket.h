@@ -82,6 +82,11 @@ public:
     // Reads until `count` bytes have come into `buffer` (or, without `wait`, until nothing more is
     // available), the connection ends, or a cancel arrives. Returns the number of bytes read.
     int ReceiveExact(char* buffer, int count, bool wait);
+    // Reads what has arrived, up to `count` bytes, in one read: from the inbound buffer when it
+    // holds bytes, else from the system, waiting until at least one byte has come, the
+    // connection ends, or a cancel arrives. Returns the number of bytes read, 0 when none came.
+    // For a transfer's worker thread, which takes a stream in as large pieces as have arrived.
+    int ReceiveSome(char* buffer, int count);
     // Sends all `count` bytes, waiting while the connection is full. Returns the number sent.
     // For a transfer's worker thread; never on a connection whose send queue is in use.
     int SendAll(const char* bytes, int count);

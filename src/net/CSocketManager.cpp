@@ -242,6 +242,11 @@ int CSocketManager::ReceiveBytes(SocketId id, char* buffer, int count, bool wait
     return s ? s->ReceiveExact(buffer, count, wait) : 0;
 }
 
+int CSocketManager::ReceiveSome(SocketId id, char* buffer, int count) {
+    const OperationGuard s(*this, id);
+    return s ? s->ReceiveSome(buffer, count) : 0;
+}
+
 QByteArray CSocketManager::ReceiveText(SocketId id, int count, bool wait, int maxLength) {
     const OperationGuard s(*this, id);
     if (!s)

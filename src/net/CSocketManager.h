@@ -64,6 +64,9 @@ public:
     CManagedSocket* socket(SocketId id) const;
 
     int ReceiveBytes(SocketId id, char* buffer, int count, bool wait);
+    // Reads what has arrived, up to `count` bytes, waiting for at least one (see
+    // CManagedSocket::ReceiveSome); 0 when none can come. For a transfer's worker thread.
+    int ReceiveSome(SocketId id, char* buffer, int count);
     // Reads `count` bytes as text, up to its first zero byte. A count below 1 reads whatever is
     // waiting, up to the socket's buffer size, without waiting. A count above `maxLength` is
     // taken as a broken connection: nothing is read and the connection is aborted.

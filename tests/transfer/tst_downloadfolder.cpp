@@ -32,8 +32,10 @@ private Q_SLOTS:
                               << "/";
         QTest::newRow("relative") << "Incoming"
                                   << "Incoming/";
-        QTest::newRow("empty means the default") << "" << "";
-        QTest::newRow("blanks mean the default") << "   " << "";
+        QTest::newRow("empty means the default") << ""
+                                                 << "";
+        QTest::newRow("blanks mean the default") << "   "
+                                                 << "";
     }
     void normalisedEntry() {
         QFETCH(QString, entry);
