@@ -604,13 +604,17 @@ CManagedSocket::FillResult CManagedSocket::fillInbound(int fd, int maxBytes, int
         inboundBytes.resize(before + std::max<ssize_t>(n, 0));
         if (n > 0) {
             *moved += static_cast<int>(n);
+            // A stream socket hands over all it holds, up to what was asked: a shorter read
+            // emptied it, and asking again would only hear that it would block.
+            if (n < want)
+                return FillResult::Emptied;
             continue;
         }
         const int error = n == 0 ? int(WinsockError::None) : lastError();
         if (n < 0 && error == WinsockError::Interrupted)
             continue;
         if (n < 0 && error == WinsockError::WouldBlock)
-            return *moved > 0 ? FillResult::Read : FillResult::WouldBlock;
+            return *moved > 0 ? FillResult::Emptied : FillResult::WouldBlock;
         if (*moved > 0) {
             noteEndingError(error);
             return FillResult::Read;
@@ -629,12 +633,13 @@ int CManagedSocket::readAvailable(int maxBytes) {
     if (!use || maxBytes < 1)
         return 0;
     int moved = 0;
-    fillInbound(use.get(), maxBytes, &moved);
+    const FillResult fill = fillInbound(use.get(), maxBytes, &moved);
     if (onOwnerThread() && kind() == kSocketConnection) {
         // Watch again unless the system still holds bytes: new data and the peer's close must
         // be seen, and unread data must not wake the loop again and again.
         int error = 0;
-        mayHoldUnreadData = isDataReadyPending && peekOne(use.get(), &error) > 0;
+        mayHoldUnreadData = isDataReadyPending && fill != FillResult::Emptied &&
+                            fill != FillResult::WouldBlock && peekOne(use.get(), &error) > 0;
         updateReadWatch();
     }
     return moved;
@@ -764,7 +769,7 @@ bool CManagedSocket::WaitForTag(const QByteArray& tag, std::chrono::milliseconds
         const FillResult fill = fillInbound(fd, kInboundLimit, &moved);
         if (fill == FillResult::Ended)
             break;
-        if (fill == FillResult::Read)
+        if (fill == FillResult::Read || fill == FillResult::Emptied)
             continue;
         if (waitFor(IoWait::Readable, deadline, fd) != WaitResult::Retry)
             break;

@@ -123,7 +123,9 @@ private:
     friend class CSocketManager;
     enum class IoWait { Readable, Writable, DeadlineOnly };
     enum class WaitResult { Retry, Cancelled, TimedOut };
-    enum class FillResult { Read, WouldBlock, Ended };
+    // Read: bytes moved and the system may hold more; Emptied: bytes moved and the system held
+    // no more at that moment.
+    enum class FillResult { Read, Emptied, WouldBlock, Ended };
     class DescriptorUse;
 
     CManagedSocket(CSocketManager& owner, QObject* eventWindow, QObject* clientWindow);
