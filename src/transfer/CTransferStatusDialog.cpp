@@ -104,6 +104,8 @@ CTransferStatusDialog::CTransferStatusDialog() : QDialog(nullptr) {
                units.rect(10, 130, 25, 10));
     statusText =
         addLabel(Control::Status, units.rect(35, 130, 140, 10), left, QStringLiteral("Status"));
+    // "Status:" fills its place in wide fonts; a small gap keeps it apart from the status.
+    statusText->setContentsMargins(units.x(2), 0, 0, 0);
 
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));

@@ -181,14 +181,14 @@ void TransferStatusDialogTest::textsFitTheirControls() {
                  qPrintable(label->text()));
     }
     const auto statusLabel = static_cast<QLabel*>(dialog.control(Control::Status));
+    QVERIFY(statusLabel->contentsMargins().left() > 0); // apart from "Status:"
     for (const char* status :
          {"Trying to Establish Connection...", "Waiting For Acknowledgement...",
           "Authenticating...", "Receiving File...", "Couldn't Create Socket", "Connection Refused",
           "Transfer Cancelled", "Unable to Open File", "Transfer Failed"}) {
         dialog.setStatus(QString::fromLatin1(status));
-        QVERIFY2(statusLabel->fontMetrics().horizontalAdvance(dialog.status()) +
-                         statusLabel->indent() <=
-                     statusLabel->width(),
+        QVERIFY2(statusLabel->fontMetrics().horizontalAdvance(dialog.status()) <=
+                     statusLabel->contentsRect().width(),
                  status);
     }
     for (const QPushButton* push : dialog.findChildren<QPushButton*>())
@@ -227,6 +227,8 @@ void TransferStatusDialogTest::showsTheFigures() {
     QCOMPARE(text(dialog, Control::BestRate), QStringLiteral("336"));
     QCOMPARE(bar->value(), 42);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("report.txt - 42%"));
+    dialog.setStatus(QStringLiteral("Sending File..."));
+    dialog.setRunning();
     dialog.show();
     saveShot(&dialog, QStringLiteral("transfer-status-sending"));
 
