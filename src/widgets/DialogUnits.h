@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QRect>
 #include <QSize>
 
 // Converts dialog units of Kiv's dialog layouts into pixels for a dialog's font: a horizontal
@@ -19,6 +20,10 @@ struct DialogUnits {
     int x(int units) const { return (units * averageCharWidth + 2) / 4; }
     int y(int units) const { return (units * charHeight + 4) / 8; }
     QSize size(int width, int height) const { return QSize(x(width), y(height)); }
+    // A control's place and size, as a dialog's layout gives them.
+    QRect rect(int left, int top, int width, int height) const {
+        return QRect(x(left), y(top), x(width), y(height));
+    }
 
     int averageCharWidth = 0;
     int charHeight = 0;
