@@ -20,6 +20,8 @@
 #include "settings/SettingsPaths.h"
 #include "sound/SoundEvents.h"
 #include "style/StyleProfile.h"
+#include "transfer/CDownloadPathDialog.h"
+#include "transfer/CTransferWindow.h"
 #include "widgets/CMessageBox.h"
 
 #include <QDir>
@@ -41,13 +43,11 @@ bool comesLater(int command) {
     switch (command) {
     case FileSave:
     case FileSaveAs:
-    case Send:
     case FingerWindow:
     case WhoisWindow:
     case Print:
     case PrintPreview:
     case PrintSetup:
-    case DownloadPath:
     case SaveFontColorTabSettings:
     case SetFont:
     case SetBackgroundColor:
@@ -64,7 +64,7 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty || command == AreYouStillThere;
+           command == Delete || command == Empty || command == AreYouStillThere || command == Send;
 }
 
 } // namespace
@@ -142,6 +142,10 @@ bool CKivApp::InitInstance(const QStringList& arguments) {
 
 int CKivApp::ExitInstance() {
     delete splash.data();
+    // Transfers stop before the sockets they use go; received files stay as far as they got.
+    for (const QPointer<CTransferWindow>& transfer : std::exchange(transfers, {}))
+        if (transfer)
+            transfer->discard();
     frame.reset(); // the views and the call set-up go first: they use the sockets
     sockets.reset();
     listener = kNoSocket;
@@ -370,6 +374,42 @@ void CKivApp::openRemoteWindow(SocketId connection) {
     OpenRemoteWindow(false, connection);
 }
 
+void CKivApp::openTransferWindow(SocketId connection) {
+    transfers.removeAll(nullptr);
+    if (CTransferWindow* transfer = CTransferWindow::receive(transferServices(), connection)) {
+        transfers.append(transfer);
+        Q_EMIT transferWindowOpened(transfer);
+    }
+}
+
+void CKivApp::sendFileTo(const QString& peerAddress) {
+    // Linux file names often have no extension: every file is offered.
+    const QString path =
+        askFileToSend
+            ? askFileToSend()
+            : QFileDialog::getOpenFileName(frame.get(), QStringLiteral("Select File to Send"),
+                                           QString(), QStringLiteral("All Files (*)"));
+    if (path.isEmpty() || !sockets)
+        return;
+    transfers.removeAll(nullptr);
+    if (CTransferWindow* transfer = CTransferWindow::send(transferServices(), peerAddress, path)) {
+        transfers.append(transfer);
+        Q_EMIT transferWindowOpened(transfer);
+    }
+}
+
+TransferServices CKivApp::transferServices() const {
+    return {*sockets, settings, *sounds, waits};
+}
+
+QList<CTransferWindow*> CKivApp::transferWindows() const {
+    QList<CTransferWindow*> open;
+    for (const QPointer<CTransferWindow>& transfer : transfers)
+        if (transfer)
+            open.append(transfer);
+    return open;
+}
+
 void CKivApp::startAnswering(const QByteArray& header) {
     answeringMachine.answering = true;
     answeringMachine.text = header;
@@ -497,6 +537,9 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::LocalUserName:
         CLocalUserNameDialog(settings, frame.get()).exec();
+        break;
+    case Command::DownloadPath:
+        CDownloadPathDialog(settings, frame.get()).exec();
         break;
     case Command::AppAbout:
         CAboutDialog(frame.get()).exec();

@@ -18,6 +18,8 @@
 #include <memory>
 
 class CKivView;
+class CTransferWindow;
+struct TransferServices;
 class CRecentFileList;
 class CMainFrame;
 class CSettingsStore;
@@ -89,6 +91,8 @@ public:
     void setNoCallsWarning(NoCallsWarning warning) { warnNoCalls = std::move(warning); }
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
     void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
+    // Asks which file to send (Send...); an empty path when the user cancels.
+    void setFileToSendQuestion(OpenFileQuestion question) { askFileToSend = std::move(question); }
 
     CSettingsStore& settingsStore() const { return settings; }
     CSocketManager* socketManager() const override { return sockets.get(); }
@@ -111,8 +115,15 @@ public:
         return waits.answeringMachine;
     }
     QByteArray answeringMachineUserName() const override;
+    void sendFileTo(const QString& peerAddress) override;
+    // The transfer windows that are open, oldest first.
+    QList<CTransferWindow*> transferWindows() const;
     CKivView* activeView() const { return lastActiveView; }
     CKivView* lastCreatedView() const { return newestView; }
+
+Q_SIGNALS:
+    // A transfer window has opened, on either side.
+    void transferWindowOpened(CTransferWindow* transfer);
 
 private:
     // What views ask of the application.
@@ -128,6 +139,7 @@ private:
     void openDroppedFile(const QString& path) override;
     void localAddressFound() override;
     void openRemoteWindow(SocketId connection) override;
+    void openTransferWindow(SocketId connection) override;
     void startAnswering(const QByteArray& header) override;
 
     // A new view of the next window kind in its child frame.
@@ -136,6 +148,7 @@ private:
     bool openListeningSocket(bool startedWithFile);
     void writeWindowSetting(const QString& valueName, bool on);
     void toggleAnsweringMachine();
+    TransferServices transferServices() const;
     void forgetAllSettings();
     void updateCommandStates();
 
@@ -152,6 +165,9 @@ private:
     NoCallsWarning warnNoCalls;
     ConnectQuestion askConnection;
     OpenFileQuestion askOpenFile;
+    OpenFileQuestion askFileToSend;
+    // Transfer windows are windows of their own; Kiv closes those still open when it ends.
+    QList<QPointer<CTransferWindow>> transfers;
     std::unique_ptr<CRecentFileList> recent;
 
     bool endingWithoutQuestions = false;

@@ -7,6 +7,7 @@
 #include "chat/CRemoteChat.h"
 #include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
+#include "net/CCallSetup.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
@@ -322,6 +323,7 @@ bool CKivView::handlesCommand(int command) const {
     case Command::Delete:
     case Command::Empty:
     case Command::AreYouStillThere:
+    case Command::Send:
         return true;
     default:
         return false;
@@ -362,6 +364,9 @@ CommandState CKivView::commandState(int command) const {
     case Command::AreYouStillThere:
         state.enabled = windowKind == WindowKind::Local || windowKind == WindowKind::Remote;
         break;
+    case Command::Send:
+        state.enabled = !peerAddressForTransfer().isEmpty();
+        break;
     default:
         break;
     }
@@ -379,6 +384,12 @@ void CKivView::OnCommand(int command) {
     }
     if (command == Command::AreYouStillThere) {
         askAreYouStillThere();
+        return;
+    }
+    if (command == Command::Send) {
+        const QString peerAddress = peerAddressForTransfer();
+        if (!peerAddress.isEmpty())
+            host.sendFileTo(peerAddress);
         return;
     }
     if (!handlesCommand(command) || !CanEdit(true))
@@ -513,6 +524,18 @@ void CKivView::askAreYouStillThere() {
     host.PlayEventSound(SoundEvent::StillThere);
 }
 
+// A file goes to the peer of an accepted call whose address is known; not while the call still
+// rings, and not once it has ended.
+QString CKivView::peerAddressForTransfer() const {
+    CSocketManager* sockets = host.socketManager();
+    if (windowKind != WindowKind::Remote || !sockets || !sockets->IsOpen(socketId))
+        return QString();
+    const CManagedSocket* s = sockets->socket(socketId);
+    if (!s || s->callState() != kCallEstablished || !s->peerAddressKnown())
+        return QString();
+    return s->peerAddress();
+}
+
 QString CKivView::peerName() const {
     CSocketManager* sockets = host.socketManager();
     CManagedSocket* s = sockets ? sockets->socket(socketId) : nullptr;
@@ -585,4 +608,6 @@ void CKivView::retitle(TitleForm form) {
         doc.setTitle(present + QLatin1String(" - Failed"));
         break;
     }
+    // Titles follow the connection, and so does whether a file can be sent.
+    Q_EMIT commandStatesChanged();
 }

@@ -110,6 +110,7 @@ private:
     static QString endedTitle(const QString& present);
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
+    QString peerAddressForTransfer() const;
     bool hasSelection() const;
     bool clipboardHasText() const;
 

@@ -51,4 +51,7 @@ public:
     // The name the automated response gives: the stored user name, or "The party you are
     // calling" when none is stored.
     virtual QByteArray answeringMachineUserName() const = 0;
+
+    // Asks for a file and sends it to the copy at `peerAddress`, in a transfer window of its own.
+    virtual void sendFileTo(const QString& peerAddress) = 0;
 };

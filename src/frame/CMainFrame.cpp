@@ -10,6 +10,7 @@
 #include "res/KivIcons.h"
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
+#include "transfer/CIncomingFileDialog.h"
 #include "widgets/CMessageBox.h"
 #include "widgets/CommandTable.h"
 #include "widgets/DroppedFiles.h"
@@ -615,6 +616,19 @@ void CMainFrame::askIncomingCall(const QByteArray& callerName, Answer answer) {
 
 void CMainFrame::openRemoteWindow(SocketId connection) {
     host.openRemoteWindow(connection);
+}
+
+void CMainFrame::askIncomingFile(const QByteArray& callerName, Answer answer) {
+    if (incomingFileQuestion) {
+        answer(incomingFileQuestion(callerName));
+        return;
+    }
+    CIncomingFileDialog::askIncomingFile(callerName, callDurations.promptTimeout,
+                                         std::move(answer));
+}
+
+void CMainFrame::openTransferWindow(SocketId connection) {
+    host.openTransferWindow(connection);
 }
 
 void CMainFrame::showStatusText(const QString& text) {

@@ -62,11 +62,17 @@ public:
     // What the call set-up asks of the main window.
     void askIncomingCall(const QByteArray& callerName, Answer answer) override;
     void openRemoteWindow(SocketId connection) override;
+    void askIncomingFile(const QByteArray& callerName, Answer answer) override;
+    void openTransferWindow(SocketId connection) override;
     void showStatusText(const QString& text) override;
     bool answeringMachineOn() const override;
     bool answeringMachineBusy() const override;
     void startAnswering(const QByteArray& header) override;
     // Replaces the incoming call prompt with a question answered at once (tests).
+    // Tests answer the incoming file prompt in place of a user.
+    void setIncomingFileQuestion(std::function<bool(const QByteArray&)> question) {
+        incomingFileQuestion = std::move(question);
+    }
     void setIncomingCallQuestion(std::function<bool(const QByteArray&)> question) {
         incomingCallQuestion = std::move(question);
     }
@@ -122,5 +128,6 @@ private:
     int errorsWhileBoxOpen = 0;
     std::unique_ptr<CCallSetup> callSetupRunner;
     std::function<bool(const QByteArray&)> incomingCallQuestion;
+    std::function<bool(const QByteArray&)> incomingFileQuestion;
     KivDurations callDurations;
 };

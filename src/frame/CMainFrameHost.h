@@ -36,6 +36,8 @@ public:
 
     // Call set-up: opens a Remote window that adopts an accepted chat connection.
     virtual void openRemoteWindow(SocketId connection) = 0;
+    // Opens the receiving transfer window for an accepted file connection, which adopts it.
+    virtual void openTransferWindow(SocketId connection) = 0;
     // The answering machine: switched on, already answering a call, and taking a call.
     virtual bool answeringMachineOn() const = 0;
     virtual bool answeringMachineBusy() const = 0;

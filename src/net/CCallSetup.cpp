@@ -22,7 +22,7 @@ enum CallState : int {
     kStateAnswererWaitsForKriam = 1,
     kStateCallerWaitsForKhiam = 2,
     kStateCallerWaitsForKhkiv = 3,
-    kStateEstablished = 4,
+    kStateEstablished = kCallEstablished,
 };
 
 constexpr qint32 kAnswerRefused = 0;

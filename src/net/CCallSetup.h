@@ -32,6 +32,9 @@
 
 #include <functional>
 
+// The call state of a connection whose call has been accepted (see above).
+inline constexpr int kCallEstablished = 4;
+
 enum class TitleForm : int;
 class CSettingsStore;
 class CSocketManager;

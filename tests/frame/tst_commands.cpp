@@ -98,7 +98,7 @@ QList<Row> table() {
         {AnsweringMachine, "&Options", {}, kAllScenes},
         {AreYouStillThere, "&Options", {}, "LR"},
         {LocalUserName, "&Options", {}, kAllScenes},
-        {DownloadPath, "&Options", {}, none},
+        {DownloadPath, "&Options", {}, kAllScenes},
         {SaveFontColorTabSettings, "&Options", {}, none},
         {ForgetAllSettings, "&Options", {}, kAllScenes},
         {ViewToolbar, "&View", {}, kAllScenes, kAllScenes},

@@ -42,4 +42,7 @@ public:
     void answeringFinished() override {}
     std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
     QByteArray answeringMachineUserName() const override { return {}; }
+    void sendFileTo(const QString& peerAddress) override { fileRecipients << peerAddress; }
+
+    QStringList fileRecipients;
 };
