@@ -95,6 +95,7 @@ int runReceiver(const QString& downloads, int reportDescriptor) {
     if (!copy.start())
         return 1;
     copy.app->mainFrame()->setIncomingFileQuestion([](const QByteArray&) { return true; });
+    writeLine(reportDescriptor, "listening");
     LatenessProbe lateness;
     qint64 idleKiB = 0;
     // Every change of the Remote window's text is a key typed by the sender. The window is looked
@@ -175,7 +176,8 @@ double socatSeconds(const QString& source, const QString& destination) {
                   QStringLiteral("TCP:%1:7201").arg(kSocatAddress)});
     if (!sender.waitForFinished(600000) || !listener.waitForFinished(600000))
         return -1;
-    return double(clock.nsecsElapsed()) / 1e9;
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    return QFileInfo(destination).size() == QFileInfo(source).size() ? seconds : -1;
 }
 
 KivFigures runKiv(const QString& source, const QString& downloads, const char* program) {
@@ -191,11 +193,20 @@ KivFigures runKiv(const QString& source, const QString& downloads, const char* p
         ::_exit(127);
     }
     ::close(pipeDescriptors[1]);
+    // The receiver ends with this run, however it ends.
+    const std::unique_ptr<void, std::function<void(void*)>> receiverEnds(
+        reinterpret_cast<void*>(1), [child](void*) {
+            ::kill(child, SIGTERM);
+            ::waitpid(child, nullptr, 0);
+        });
 
     BenchCopy sender(kSenderAddress);
-    if (!sender.start())
+    if (!sender.start()) {
+        std::fprintf(stderr, "the sending copy did not start\n");
         return figures;
+    }
     QByteArray pending;
+    bool receiverListening = false;
     bool receiverReady = false;
     bool done = false;
     qint64 endNs = 0;
@@ -212,7 +223,9 @@ KivFigures runKiv(const QString& source, const QString& downloads, const char* p
         pending.append(buffer, got);
         for (qsizetype end; (end = pending.indexOf('\n')) >= 0; pending.remove(0, end + 1)) {
             const QList<QByteArray> words = pending.left(end).split(' ');
-            if (words.first() == "ready") {
+            if (words.first() == "listening") {
+                receiverListening = true;
+            } else if (words.first() == "ready") {
                 receiverReady = true;
             } else if (words.first() == "key" && !keySentNs.isEmpty()) {
                 const qint64 sentAt = keySentNs.takeFirst();
@@ -229,12 +242,37 @@ KivFigures runKiv(const QString& source, const QString& downloads, const char* p
         }
     });
 
-    sender.call(kReceiverAddress);
-    if (!RunUntil([&] { return receiverReady && sender.remoteViews().size() == 1; }, 20000))
+    // The receiver takes calls once it has started.
+    if (!RunUntil([&] { return receiverListening; }, 30000)) {
+        std::fprintf(stderr, "the receiver did not start\n");
         return figures;
+    }
+    sender.call(kReceiverAddress);
+    if (!RunUntil([&] { return receiverReady && sender.remoteViews().size() == 1; }, 30000)) {
+        std::fprintf(stderr, "the call was not taken (receiver ready: %d, Remote windows: %d%s)\n",
+                     int(receiverReady), int(sender.remoteViews().size()),
+                     sender.remoteViews().isEmpty()
+                         ? ""
+                         : qPrintable(QStringLiteral(", ") +
+                                      sender.remoteViews().first()->kivDocument().title()));
+        return figures;
+    }
+    // Send... acts on the active window: the Remote window, as a click on it makes it.
     CKivView* remote = sender.remoteViews().first();
-    remote->setFocus();
-    RunUntil([&] { return sender.app->mainFrame()->action(Command::Send)->isEnabled(); });
+    QMdiArea* area = sender.app->mainFrame()->mdiArea();
+    QAction* send = sender.app->mainFrame()->action(Command::Send);
+    if (!RunUntil(
+            [&] {
+                for (QMdiSubWindow* child : area->subWindowList())
+                    if (child->isAncestorOf(remote) && area->activeSubWindow() != child)
+                        area->setActiveSubWindow(child);
+                remote->setFocus();
+                return sender.app->activeView() == remote && send->isEnabled();
+            },
+            30000)) {
+        std::fprintf(stderr, "Send... never became available\n");
+        return figures;
+    }
     sender.app->setFileToSendQuestion([&] { return source; });
 
     LatenessProbe lateness;
@@ -247,7 +285,7 @@ KivFigures runKiv(const QString& source, const QString& downloads, const char* p
         QTest::keyClick(sender.localView(), Qt::Key_A);
     });
     const qint64 startNs = monotonicNanoseconds();
-    sender.app->mainFrame()->action(Command::Send)->trigger();
+    send->trigger();
     typing.start(50);
     RunUntil([&] { return done; }, 3600000);
     typing.stop();
@@ -255,8 +293,6 @@ KivFigures runKiv(const QString& source, const QString& downloads, const char* p
     figures.senderLateUs = lateness.worstMicroseconds();
     figures.senderPeakKiB = memoryKiB("VmHWM:");
     figures.seconds = double(endNs - startNs) / 1e9;
-    ::kill(child, SIGTERM);
-    ::waitpid(child, nullptr, 0);
     return figures;
 }
 
@@ -290,6 +326,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     CMessageBox::SetAnswerer([](const CMessageBox::Request& request) {
         std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
         return QMessageBox::Ok;
@@ -309,15 +346,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the source file\n");
         return 1;
     }
+    ::sync(); // the copies' settings stores must not wait behind the source's writes
+    const KivFigures kiv = runKiv(source, downloads, argv[0]);
+    const bool same = QFileInfo(downloads + QStringLiteral("/source.bin")).size() == size;
+    QFile::remove(downloads + QStringLiteral("/source.bin"));
+    ::sync();
     const double socat = socatSeconds(source, downloads + QStringLiteral("/socat.bin"));
     if (socat < 0) {
-        std::fprintf(stderr, "socat did not run (apt-get install socat)\n");
+        std::fprintf(stderr, "socat did not copy the file (is it installed? is port 7201 free?)\n");
         return 1;
     }
-    QFile::remove(downloads + QStringLiteral("/socat.bin"));
-    const KivFigures kiv = runKiv(source, downloads, argv[0]);
     printFigures(size, socat, kiv);
-    const bool same = QFileInfo(downloads + QStringLiteral("/source.bin")).size() == size;
     std::printf("  received file complete: %s\n", same ? "yes" : "no");
     return 0;
 }
