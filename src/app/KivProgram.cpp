@@ -95,6 +95,11 @@ int runKiv(int argc, char* argv[], const StartedHook& started) {
             kiv.mainFrame()->activateWindow();
         }
     });
+    // Transfer windows are windows of their own; they do not keep Kiv running. (quit() would ask
+    // every window to close first, and a running transfer's window takes that as Cancel.)
+    QObject::connect(
+        kiv.mainFrame(), &CMainFrame::frameClosed, qApp, [] { QCoreApplication::exit(0); },
+        Qt::QueuedConnection);
     if (started)
         started(kiv);
     // A signal taken while Kiv started (in a question's loop) already ended it.

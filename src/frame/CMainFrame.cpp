@@ -557,6 +557,7 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
         return;
     }
     e->accept();
+    Q_EMIT frameClosed();
 }
 
 // Normal and maximised rectangles are kept apart, so that a window closed maximised comes back

@@ -83,6 +83,8 @@ public:
 Q_SIGNALS:
     // A command was chosen: from a menu, the toolbar or its accelerator.
     void commandRun(int command);
+    // The main window closed: Kiv ends, whatever windows of its own (transfers) are still open.
+    void frameClosed();
 
 protected:
     bool event(QEvent* event) override;
