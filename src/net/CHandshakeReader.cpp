@@ -9,24 +9,15 @@ constexpr int kIntegerSize = 4;
 void CHandshakeReader::expect(HandshakeMessage::Type type, int maxNameLength) {
     decoded = HandshakeMessage{type, 0, {}};
     maxName = maxNameLength;
-    hunt.emplace(HandshakeMessage::tag(type));
-    tagFound = false;
-    hasBegun = false;
+    start.await(HandshakeMessage::tag(type));
     tooLong = false;
 }
 
 CHandshakeReader::Status CHandshakeReader::take(QByteArray& buffer) {
     if (tooLong)
         return Status::TooLong;
-    if (!hunt)
+    if (!start.take(buffer))
         return Status::Incomplete;
-    if (!buffer.isEmpty())
-        hasBegun = true;
-    if (!tagFound) {
-        tagFound = hunt->take(buffer);
-        if (!tagFound)
-            return Status::Incomplete;
-    }
     return takeFields(buffer);
 }
 
@@ -51,7 +42,7 @@ CHandshakeReader::Status CHandshakeReader::takeFields(QByteArray& buffer) {
         if (length > maxName) {
             buffer.remove(0, at);
             tooLong = true;
-            hunt.reset();
+            start.stop();
             return Status::TooLong;
         }
         if (length > 0) {
@@ -64,6 +55,6 @@ CHandshakeReader::Status CHandshakeReader::takeFields(QByteArray& buffer) {
     buffer.remove(0, at);
     decoded.number = number;
     decoded.name = name;
-    hunt.reset();
+    start.stop();
     return Status::Complete;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "net/CTagHunt.h"
+#include "net/CAwaitedTag.h"
 #include "net/HandshakeMessage.h"
 
 #include <QByteArray>
-
-#include <optional>
 
 // Reads the one handshake message that a connection in call set-up awaits, from the bytes that
 // have arrived so far, without ever waiting: the tag first (bytes ahead of it skipped, see
@@ -27,15 +25,13 @@ public:
     const HandshakeMessage& message() const { return decoded; }
     HandshakeMessage::Type expected() const { return decoded.type; }
     // Whether any byte of the awaited message (or of what stands ahead of it) has arrived.
-    bool begun() const { return hasBegun; }
+    bool begun() const { return start.begun(); }
 
 private:
     Status takeFields(QByteArray& buffer);
 
     HandshakeMessage decoded;
     int maxName = 0;
-    std::optional<CTagHunt> hunt;
-    bool tagFound = false;
-    bool hasBegun = false;
+    CAwaitedTag start;
     bool tooLong = false;
 };

@@ -9,24 +9,15 @@ constexpr int kIntegerSize = 4;
 void CTransferReader::expect(TransferMessage::Type type, int maxNameLength) {
     decoded = TransferMessage{type, {}, 0};
     maxName = maxNameLength;
-    hunt.emplace(TransferMessage::tag(type));
-    tagFound = false;
-    hasBegun = false;
+    start.await(TransferMessage::tag(type));
     tooLong = false;
 }
 
 CTransferReader::Status CTransferReader::take(QByteArray& buffer) {
     if (tooLong)
         return Status::TooLong;
-    if (!hunt)
+    if (!start.take(buffer))
         return Status::Incomplete;
-    if (!buffer.isEmpty())
-        hasBegun = true;
-    if (!tagFound) {
-        tagFound = hunt->take(buffer);
-        if (!tagFound)
-            return Status::Incomplete;
-    }
     return takeFields(buffer);
 }
 
@@ -41,7 +32,7 @@ CTransferReader::Status CTransferReader::takeFields(QByteArray& buffer) {
         if (length > maxName) {
             buffer.remove(0, kIntegerSize);
             tooLong = true;
-            hunt.reset();
+            start.stop();
             return Status::TooLong;
         }
         const int nameBytes = std::max(length, 0);
@@ -51,6 +42,6 @@ CTransferReader::Status CTransferReader::takeFields(QByteArray& buffer) {
         decoded.size = WireFormat::decodeInteger(buffer.constData() + kIntegerSize + nameBytes);
         buffer.remove(0, kIntegerSize + nameBytes + kIntegerSize);
     }
-    hunt.reset();
+    start.stop();
     return Status::Complete;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "net/CTagHunt.h"
+#include "net/CAwaitedTag.h"
 #include "transfer/TransferMessage.h"
 
 #include <QByteArray>
-
-#include <optional>
 
 // Reads the one message that a transfer awaits before its data (KCFAK or KCFNM) from the bytes
 // that have arrived so far, without ever waiting: the tag first (bytes ahead of it skipped, see
@@ -27,15 +25,13 @@ public:
     const TransferMessage& message() const { return decoded; }
     TransferMessage::Type expected() const { return decoded.type; }
     // Whether any byte of the awaited message (or of what stands ahead of it) has arrived.
-    bool begun() const { return hasBegun; }
+    bool begun() const { return start.begun(); }
 
 private:
     Status takeFields(QByteArray& buffer);
 
     TransferMessage decoded;
     int maxName = 0;
-    std::optional<CTagHunt> hunt;
-    bool tagFound = false;
-    bool hasBegun = false;
+    CAwaitedTag start;
     bool tooLong = false;
 };
