@@ -6,6 +6,7 @@
 #include "KivCopy.h"
 #include "base/CommandIds.h"
 #include "chat/CKivView.h"
+#include "chat/CRemoteChat.h"
 #include "frame/CMainFrame.h"
 #include "transfer/CFileTransfer.h"
 #include "transfer/CTransferStatusDialog.h"
@@ -98,6 +99,10 @@ QByteArray randomBytes(qint64 size) {
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray mirrorOf(Copy& copy) {
+    return copy.remoteViews().first()->remoteChat()->mirror().text().text();
 }
 
 CTransferWindow* onlyTransfer(Copy& copy) {
@@ -208,6 +213,60 @@ private Q_SLOTS:
         QCOMPARE(bob.filePrompts.size(), machineOn ? 0 : 1);
         QVERIFY(bob.app().transferWindows().isEmpty());
         QVERIFY(!QFile::exists(bob.downloads.filePath(QStringLiteral("refused.txt"))));
+    }
+
+    // Three transfers at once between the same two copies, two one way and one the other, each
+    // in its own pair of windows, while the two users keep chatting over their call.
+    void severalTransfersBothWaysWhileChatting() {
+        Copy ann("127.0.0.196");
+        Copy bob("127.0.0.197");
+        QVERIFY(ann.start() && bob.start());
+        ann.call("127.0.0.197");
+        QVERIFY(ann.activateRemoteWhenConnected());
+        QVERIFY(bob.activateRemoteWhenConnected());
+        QTRY_VERIFY(ann.action(Command::Send)->isEnabled() &&
+                    bob.action(Command::Send)->isEnabled());
+
+        struct Sent {
+            Copy* from;
+            Copy* to;
+            QString name;
+            QByteArray bytes;
+        };
+        const QList<Sent> files = {
+            {&ann, &bob, QStringLiteral("one.bin"), randomBytes(4 * 1024 * 1024 + 1)},
+            {&ann, &bob, QStringLiteral("two.bin"), randomBytes(2 * 1024 * 1024 + 3)},
+            {&bob, &ann, QStringLiteral("back.bin"), randomBytes(3 * 1024 * 1024 + 5)},
+        };
+        for (const Sent& file : files) {
+            const QString path = source.filePath(file.name);
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.bytes) == file.bytes.size());
+            out.close();
+            file.from->sendThroughMenu(path);
+        }
+        // Typed while the files go: each side's Remote window shows the other's words.
+        ann.app().localView()->insertAtEnd("hello while sending");
+        bob.app().localView()->insertAtEnd("got them?");
+        QTRY_COMPARE(mirrorOf(bob), QByteArray("hello while sending"));
+        QTRY_COMPARE(mirrorOf(ann), QByteArray("got them?"));
+
+        QTRY_COMPARE(ann.app().transferWindows().size(), 3);
+        QTRY_COMPARE(bob.app().transferWindows().size(), 3);
+        const auto allEnded = [&] {
+            for (Copy* copy : {&ann, &bob})
+                for (CTransferWindow* window : copy->app().transferWindows())
+                    if (!window->transfer().ended())
+                        return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allEnded(), 30000);
+        for (Copy* copy : {&ann, &bob})
+            for (CTransferWindow* window : copy->app().transferWindows())
+                QCOMPARE(window->transfer().statusText(), QStringLiteral("Transfer Complete"));
+        for (const Sent& file : files)
+            QCOMPARE(fileBytes(file.to->downloads.filePath(file.name)), file.bytes);
+        QVERIFY(boxes.isEmpty());
     }
 
     // Options > Download Path... opens the dialog, whose OK stores the folder.
