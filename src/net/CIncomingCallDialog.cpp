@@ -46,12 +46,10 @@ CIncomingCallDialog::CIncomingCallDialog(QWidget* mainWindow, std::chrono::milli
     const DialogUnits units(fontMetrics());
     setFixedSize(units.rect(0, 0, 167, 67).size());
 
-    auto* icon = new QLabel(this);
-    icon->setGeometry(units.rect(5, 5, 18, 20));
-    const int iconSize = std::min(icon->width(), icon->height());
-    icon->setPixmap(
-        KivIcons::incomingCall().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
+    iconLabel = new QLabel(this);
+    iconLabel->setGeometry(units.rect(5, 5, 18, 20));
+    iconLabel->setAlignment(Qt::AlignCenter);
+    setIcon(KivIcons::incomingCall());
 
     labelText = new QLabel(this);
     labelText->setGeometry(units.rect(28, 10, 110, 8));
@@ -87,6 +85,11 @@ void CIncomingCallDialog::setCallerName(const QByteArray& name) {
         nameText->fontMetrics().elidedText(fullCallerName, Qt::ElideRight, nameText->width()));
 }
 
+void CIncomingCallDialog::setIcon(const QIcon& icon) {
+    const int iconSize = std::min(iconLabel->width(), iconLabel->height());
+    iconLabel->setPixmap(icon.pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+}
+
 void CIncomingCallDialog::setLabel(const QString& label) {
     labelText->setText(label);
 }
@@ -104,15 +107,20 @@ CIncomingCallDialog* CIncomingCallDialog::askIncomingCall(QWidget* mainWindow,
                                                           std::chrono::milliseconds timeout,
                                                           std::function<void(bool)> answer) {
     auto* dialog = new CIncomingCallDialog(mainWindow, timeout);
+    dialog->setLabel(kCallLabel);
+    present(dialog, callerName, std::move(answer));
+    return dialog;
+}
+
+void CIncomingCallDialog::present(CIncomingCallDialog* dialog, const QByteArray& callerName,
+                                  std::function<void(bool)> answer) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setCallerName(callerName);
-    dialog->setLabel(kCallLabel);
     connect(dialog, &QDialog::finished, dialog,
             [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    return dialog;
 }
 
 void CIncomingCallDialog::showEvent(QShowEvent* event) {

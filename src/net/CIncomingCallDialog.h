@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+class QIcon;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -30,6 +31,8 @@ public:
 
     void setCallerName(const QByteArray& name); // Kiv's single-byte text
     void setLabel(const QString& label);
+    // The picture beside the texts (the incoming call icon unless set otherwise).
+    void setIcon(const QIcon& icon);
     QString callerName() const;
     QString label() const;
 
@@ -49,11 +52,16 @@ public Q_SLOTS:
     void done(int result) override;
 
 protected:
+    // Shows `dialog`, which deletes itself when it ends, after calling `answer` with true for
+    // Accept.
+    static void present(CIncomingCallDialog* dialog, const QByteArray& callerName,
+                        std::function<void(bool)> answer);
     void showEvent(QShowEvent* event) override;
 
 private:
     QPointer<QWidget> mainWindow;
     QString fullCallerName;
+    QLabel* iconLabel = nullptr;
     QLabel* labelText = nullptr;
     QLabel* nameText = nullptr;
     QPushButton* acceptPushButton = nullptr;

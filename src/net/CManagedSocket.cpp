@@ -645,38 +645,53 @@ int CManagedSocket::readAvailable(int maxBytes) {
     return moved;
 }
 
-int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
-    DescriptorUse use(*this);
-    if (!use || count < 1)
-        return 0;
-    const int fd = use.get();
-    // Bytes that arrived earlier come first.
-    int total = std::min(count, static_cast<int>(inboundBytes.size()));
-    if (total > 0) {
-        std::memcpy(buffer, inboundBytes.constData(), static_cast<size_t>(total));
-        inboundBytes.remove(0, total);
+// Bytes that arrived earlier come first: takes up to `count` of them into `buffer`.
+int CManagedSocket::takeInbound(char* buffer, int count) {
+    const int taken = std::min(count, static_cast<int>(inboundBytes.size()));
+    if (taken > 0) {
+        std::memcpy(buffer, inboundBytes.constData(), static_cast<size_t>(taken));
+        inboundBytes.remove(0, taken);
     }
-    while (total < count) {
-        const int want = std::min(readChunkSize, count - total);
-        const ssize_t n = ::recv(fd, buffer + total, static_cast<size_t>(want), MSG_DONTWAIT);
-        if (n > 0) {
-            total += static_cast<int>(n);
-            continue;
-        }
+    return taken;
+}
+
+// One read from the system of at most `count` bytes; with `wait`, it first waits until there is
+// something to read. 0 when nothing came: the end of the stream or a failure (both reported), a
+// cancel, or, without `wait`, nothing there yet.
+int CManagedSocket::receiveOnce(int fd, char* buffer, int count, bool wait) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(count), MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<int>(n);
         if (n == 0) {
             reportEndOfStream(0); // the peer has closed: nothing more can come
-            break;
+            return 0;
         }
         const int error = lastError();
         if (error == WinsockError::Interrupted)
             continue;
         if (error != WinsockError::WouldBlock) {
             reportReadFailure(error);
-            break;
+            return 0;
         }
         if (!wait || waitFor(IoWait::Readable, QDeadlineTimer(QDeadlineTimer::Forever), fd) !=
                          WaitResult::Retry)
+            return 0;
+    }
+}
+
+int CManagedSocket::ReceiveExact(char* buffer, int count, bool wait) {
+    DescriptorUse use(*this);
+    if (!use || count < 1)
+        return 0;
+    const int fd = use.get();
+    int total = takeInbound(buffer, count);
+    while (total < count) {
+        const int want = std::min(readChunkSize, count - total);
+        const int got = receiveOnce(fd, buffer + total, want, wait);
+        if (got == 0)
             break;
+        total += got;
     }
     afterUserInterfaceRead(fd);
     return total;
@@ -686,35 +701,10 @@ int CManagedSocket::ReceiveSome(char* buffer, int count) {
     DescriptorUse use(*this);
     if (!use || count < 1)
         return 0;
+    if (const int taken = takeInbound(buffer, count); taken > 0)
+        return taken;
     const int fd = use.get();
-    if (!inboundBytes.isEmpty()) {
-        const int total = std::min(count, static_cast<int>(inboundBytes.size()));
-        std::memcpy(buffer, inboundBytes.constData(), static_cast<size_t>(total));
-        inboundBytes.remove(0, total);
-        return total;
-    }
-    int total = 0;
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, static_cast<size_t>(count), MSG_DONTWAIT);
-        if (n > 0) {
-            total = static_cast<int>(n);
-            break;
-        }
-        if (n == 0) {
-            reportEndOfStream(0);
-            break;
-        }
-        const int error = lastError();
-        if (error == WinsockError::Interrupted)
-            continue;
-        if (error != WinsockError::WouldBlock) {
-            reportReadFailure(error);
-            break;
-        }
-        if (waitFor(IoWait::Readable, QDeadlineTimer(QDeadlineTimer::Forever), fd) !=
-            WaitResult::Retry)
-            break;
-    }
+    const int total = receiveOnce(fd, buffer, count, true);
     afterUserInterfaceRead(fd);
     return total;
 }

@@ -155,6 +155,8 @@ private:
     WaitResult waitFor(IoWait what, const QDeadlineTimer& deadline, int descriptor);
     WaitResult waitOnEventLoop(IoWait what, const QDeadlineTimer& deadline);
     WaitResult waitInPoll(IoWait what, const QDeadlineTimer& deadline, int descriptor);
+    int takeInbound(char* buffer, int count);
+    int receiveOnce(int descriptor, char* buffer, int count, bool wait);
     bool consumeCancel();
     bool onOwnerThread() const;
     void afterUserInterfaceRead(int descriptor);

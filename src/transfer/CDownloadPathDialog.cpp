@@ -2,6 +2,7 @@
 
 #include "transfer/DownloadFolder.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/PlacedButton.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,18 +13,6 @@
 
 const QString CDownloadPathDialog::kTitle = QStringLiteral("Download Path");
 const QString CDownloadPathDialog::kBrowseTitle = QStringLiteral("Select a default download path:");
-
-namespace {
-
-QPushButton* pushButton(QWidget* parent, const QString& text, const QString& name,
-                        const QRect& rect) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(rect);
-    return button;
-}
-
-} // namespace
 
 CDownloadPathDialog::CDownloadPathDialog(CSettingsStore& settings, QWidget* parent)
     : QDialog(parent), settings(settings) {
@@ -45,13 +34,13 @@ CDownloadPathDialog::CDownloadPathDialog(CSettingsStore& settings, QWidget* pare
     pathLineEdit->setAccessibleName(QStringLiteral("Download path"));
     prompt->setBuddy(pathLineEdit);
 
-    okPushButton = pushButton(this, QStringLiteral("OK"), QStringLiteral("okButton"),
-                              units.rect(8, 42, 50, 14));
+    okPushButton = PlacedButton(this, QStringLiteral("OK"), QStringLiteral("okButton"),
+                                units.rect(8, 42, 50, 14));
     okPushButton->setDefault(true);
-    cancelPushButton = pushButton(this, QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
-                                  units.rect(66, 42, 50, 14));
-    browsePushButton = pushButton(this, QStringLiteral("Browse..."), QStringLiteral("browseButton"),
-                                  units.rect(124, 42, 50, 14));
+    cancelPushButton = PlacedButton(this, QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                                    units.rect(66, 42, 50, 14));
+    browsePushButton = PlacedButton(this, QStringLiteral("Browse..."),
+                                    QStringLiteral("browseButton"), units.rect(124, 42, 50, 14));
     connect(okPushButton, &QPushButton::clicked, this, &CDownloadPathDialog::accept);
     connect(cancelPushButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(browsePushButton, &QPushButton::clicked, this, &CDownloadPathDialog::browse);

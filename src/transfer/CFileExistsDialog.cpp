@@ -1,6 +1,7 @@
 #include "transfer/CFileExistsDialog.h"
 
 #include "widgets/DialogUnits.h"
+#include "widgets/PlacedButton.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -20,14 +21,6 @@ QLabel* centredLabel(QWidget* parent, const QString& name, const QRect& rect) {
     return label;
 }
 
-QPushButton* pushButton(QWidget* parent, const QString& text, const QString& name,
-                        const QRect& rect) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(rect);
-    return button;
-}
-
 } // namespace
 
 CFileExistsDialog::CFileExistsDialog(QWidget* transferWindow) : QDialog(transferWindow) {
@@ -45,13 +38,13 @@ CFileExistsDialog::CFileExistsDialog(QWidget* transferWindow) : QDialog(transfer
     centredLabel(this, QStringLiteral("overwriteLabel"), units.rect(10, 40, 165, 8))
         ->setText(QStringLiteral("Would you like to overwrite it?"));
 
-    okPushButton = pushButton(this, QStringLiteral("OK"), QStringLiteral("okButton"),
-                              units.rect(9, 61, 50, 14));
+    okPushButton = PlacedButton(this, QStringLiteral("OK"), QStringLiteral("okButton"),
+                                units.rect(9, 61, 50, 14));
     okPushButton->setDefault(true);
-    cancelPushButton = pushButton(this, QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
-                                  units.rect(68, 61, 50, 14));
-    browsePushButton = pushButton(this, QStringLiteral("Browse..."), QStringLiteral("browseButton"),
-                                  units.rect(127, 61, 50, 14));
+    cancelPushButton = PlacedButton(this, QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                                    units.rect(68, 61, 50, 14));
+    browsePushButton = PlacedButton(this, QStringLiteral("Browse..."),
+                                    QStringLiteral("browseButton"), units.rect(127, 61, 50, 14));
     connect(okPushButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelPushButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(browsePushButton, &QPushButton::clicked, this, &CFileExistsDialog::browse);
