@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventRecorder.h"
+#include "SoundRecorder.h"
 #include "base/KivDurations.h"
 #include "net/CCallSetup.h"
 #include "net/CManagedSocket.h"
@@ -16,15 +17,6 @@
 
 #include <functional>
 #include <memory>
-
-// Plays nothing; keeps the name of every event whose sound was asked for.
-class SoundRecorder : public CSoundPlayer {
-public:
-    void play(const QString& wavFilePath) override {
-        events << QFileInfo(wavFilePath).completeBaseName();
-    }
-    QStringList events;
-};
 
 // The main frame's part in a call, as a test wants it: the prompt answers as told (or is held
 // open until the test answers it), windows that are opened adopt the connection into a recorder,

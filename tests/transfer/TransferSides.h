@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RawPeer.h"
+#include "SoundRecorder.h"
 #include "base/KivDurations.h"
 #include "base/RegisteredMessage.h"
 #include "net/CHandshakeReader.h"
@@ -23,15 +24,6 @@
 
 #include <memory>
 #include <vector>
-
-// Plays nothing; keeps the name of every event whose sound was asked for.
-class SoundRecorder : public CSoundPlayer {
-public:
-    void play(const QString& wavFilePath) override {
-        events << QFileInfo(wavFilePath).completeBaseName();
-    }
-    QStringList events;
-};
 
 // The window's part, as a test wants it: the file-exists question is answered as told, or held
 // until the test answers; every message box is kept.
