@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Kiv need.
+# Installs the Debian 12 packages that building and running Kiv need; with --tests, also what the
+# test suite uses (a finger daemon and client, socat, PDF text extraction, desktop entry checks,
+# the Debian package tools).
 # Runs apt-get through sudo when not root. Installs nothing that is already there.
 set -euo pipefail
 
@@ -9,6 +11,9 @@ packages=(
     fonts-dejavu-core
     xvfb xauth
 )
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(fingerd finger socat poppler-utils desktop-file-utils dpkg-dev file)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
