@@ -18,6 +18,7 @@
 #include "settings/CSettingsStore.h"
 #include "settings/ForgetAllSettings.h"
 #include "settings/SettingsPaths.h"
+#include "sound/CSoundsDialog.h"
 #include "sound/SoundEvents.h"
 #include "style/StyleProfile.h"
 #include "transfer/CDownloadPathDialog.h"
@@ -540,6 +541,9 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::DownloadPath:
         CDownloadPathDialog(settings, frame.get()).exec();
+        break;
+    case Command::Sounds:
+        CSoundsDialog(*sounds, frame.get()).exec();
         break;
     case Command::AppAbout:
         CAboutDialog(frame.get()).exec();

@@ -27,6 +27,8 @@ enum Id : int {
     DownloadPath = 32807,
     AnsweringMachine = 32811,
     AreYouStillThere = 32812,
+    // Not a command of the original menus: Linux has no sound control panel that knows Kiv.
+    Sounds = 32813,
     FileNew = 57600,
     FileOpen = 57601,
     FileClose = 57602,

@@ -154,7 +154,7 @@ void CMainFrame::createMenus() {
                        {Undo, 0, Cut, Copy, Paste, Delete, 0, CopyLocalIp, 0, Empty, Snapshot});
     QMenu* options = menu(QStringLiteral("&Options"),
                           {AnsweringMachine, 0, AreYouStillThere, 0, LocalUserName, DownloadPath,
-                           SaveFontColorTabSettings, 0, ForgetAllSettings});
+                           Sounds, SaveFontColorTabSettings, 0, ForgetAllSettings});
     QMenu* view = menu(QStringLiteral("&View"), {ViewToolbar, ViewStatusBar, 0, SetFont,
                                                  SetBackgroundColor, SetTabStops, 0, WordWrap});
     windowMenu = menu(QStringLiteral("&Window"),

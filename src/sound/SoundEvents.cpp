@@ -65,3 +65,28 @@ void CSoundEvents::PlayEventSound(const QString& eventName) {
     current.Close();
     player.play(QFile::decodeName(path));
 }
+
+QString CSoundEvents::assignedFile(const QString& eventName) const {
+    CSettingsKey current(store);
+    if (!current.Open(SettingsRoot::CurrentUser, soundEventCurrentKey(eventName), false))
+        return QString();
+    const QByteArray path = current.ReadText(kValueDefault, QByteArray());
+    current.Close();
+    return QFile::decodeName(path);
+}
+
+bool CSoundEvents::assignFile(const QString& eventName, const QString& path) {
+    CSettingsKey current(store);
+    if (path.isEmpty())
+        return current.DeleteKey(SettingsRoot::CurrentUser, soundEventCurrentKey(eventName)) ||
+               !current.Open(SettingsRoot::CurrentUser, soundEventCurrentKey(eventName), false);
+    if (!current.Open(SettingsRoot::CurrentUser, soundEventCurrentKey(eventName), true))
+        return false;
+    const bool stored = current.WriteText(kValueDefault, QFile::encodeName(path));
+    current.Close();
+    return stored;
+}
+
+void CSoundEvents::playFile(const QString& path) {
+    player.play(path);
+}

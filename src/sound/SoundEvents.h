@@ -40,6 +40,14 @@ public:
     // Plays the event's assigned file without waiting; nothing at all when none is assigned.
     void PlayEventSound(const QString& eventName);
 
+    // The file assigned to an event; empty when it has none.
+    QString assignedFile(const QString& eventName) const;
+    // Assigns a file to an event, or takes its sound away when `path` is empty (the event's
+    // ".current" key goes, so that it is silent). True when stored.
+    bool assignFile(const QString& eventName, const QString& path);
+    // Plays any file, as an event would (the sound chooser's Play button).
+    void playFile(const QString& path);
+
 private:
     void EnterEvent(const SoundEventEntry& entry);
 

@@ -103,6 +103,7 @@ QList<CommandDefinition> buildTable() {
          S(u"Download Path..."),
          S(u"Enter the path where you would like all downloaded files to be stored"),
          {}},
+        {Sounds, S(u"S&ounds..."), S(u"Choose the sound Kiv plays for each event\nSounds"), {}},
         {SaveFontColorTabSettings,
          S(u"Save &Font, Color, and Tab Settings..."),
          S(u"Saves the currently selected fonts, colors, and tab stops"),

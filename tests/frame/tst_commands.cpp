@@ -99,6 +99,7 @@ QList<Row> table() {
         {AreYouStillThere, "&Options", {}, "LR"},
         {LocalUserName, "&Options", {}, kAllScenes},
         {DownloadPath, "&Options", {}, kAllScenes},
+        {Sounds, "&Options", {}, kAllScenes},
         {SaveFontColorTabSettings, "&Options", {}, none},
         {ForgetAllSettings, "&Options", {}, kAllScenes},
         {ViewToolbar, "&View", {}, kAllScenes, kAllScenes},
