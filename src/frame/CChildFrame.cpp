@@ -11,7 +11,10 @@ CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), 
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
     setWindowTitle(view->title());
+    // Screen readers name the text by its window's title.
+    view->setAccessibleName(view->title());
     connect(&view->kivDocument(), &CKivDoc::titleChanged, this, &QWidget::setWindowTitle);
+    connect(&view->kivDocument(), &CKivDoc::titleChanged, view, &QWidget::setAccessibleName);
     // The window chosen in the MDI area is the active view, wherever the keyboard focus is.
     connect(this, &QMdiSubWindow::windowStateChanged, this,
             [this](Qt::WindowStates before, Qt::WindowStates now) {

@@ -80,6 +80,7 @@ CConnectDialog::CConnectDialog(CSettingsStore& settings, QWidget* parent)
     auto* bookBox = new QGroupBox(QStringLiteral("Address Book"), this);
     entryList = new QListWidget(bookBox);
     entryList->setObjectName(QStringLiteral("entryList"));
+    entryList->setAccessibleName(QStringLiteral("Address Book"));
     entryList->setSelectionMode(QAbstractItemView::SingleSelection);
     entryList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     addButton = makeButton(QStringLiteral("Add"), QStringLiteral("addButton"), bookBox);

@@ -45,9 +45,10 @@ QString shownName(const QString& path) {
 CSoundsDialog::CSoundsDialog(CSoundEvents& soundEvents, QWidget* parent)
     : QDialog(parent), sounds(soundEvents), askForFile(askWithFileDialog) {
     setWindowTitle(QStringLiteral("Sounds"));
-    auto* intro = new QLabel(QStringLiteral("Choose the sound Kiv plays for each event.\n"
-                                            "Kiv plays WAV files; an event with no file is silent."),
-                             this);
+    auto* intro =
+        new QLabel(QStringLiteral("Choose the sound Kiv plays for each event.\n"
+                                  "Kiv plays WAV files; an event with no file is silent."),
+                   this);
 
     events = new QTreeWidget(this);
     events->setObjectName(QStringLiteral("soundEvents"));

@@ -101,8 +101,8 @@ void TestSoundsDialog::okStoresWhatPlaybackReads() {
     sounds->PlayEventSound(SoundEvent::TransferComplete);
     sounds->PlayEventSound(SoundEvent::StillThere);
     sounds->PlayEventSound(SoundEvent::IncomingFile); // never chosen: silent
-    QCOMPARE(player.played, QStringList({QStringLiteral("/snd/ok.wav"),
-                                         QStringLiteral("/snd/typed.wav")}));
+    QCOMPARE(player.played,
+             QStringList({QStringLiteral("/snd/ok.wav"), QStringLiteral("/snd/typed.wav")}));
 }
 
 void TestSoundsDialog::cancelStoresNothing() {
