@@ -44,11 +44,10 @@ public:
 };
 
 bool readerReaches(const QWidget* widget) {
-    return qobject_cast<const QAbstractButton*>(widget) ||
-           qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QComboBox*>(widget) ||
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+           qobject_cast<const QComboBox*>(widget) ||
            qobject_cast<const QAbstractItemView*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget) ||
-           qobject_cast<const QProgressBar*>(widget);
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QProgressBar*>(widget);
 }
 
 QString accessibleName(QWidget* widget) {
@@ -68,9 +67,9 @@ QStringList unnamedControls(QWidget* window) {
         if (qobject_cast<QHeaderView*>(widget))
             continue;
         if (accessibleName(widget).isEmpty())
-            unnamed << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(
-                                                           widget->metaObject()->className()),
-                                                       widget->objectName());
+            unnamed << QStringLiteral("%1 \"%2\"")
+                           .arg(QString::fromLatin1(widget->metaObject()->className()),
+                                widget->objectName());
     }
     return unnamed;
 }
@@ -94,27 +93,22 @@ void TestAccessibility::dialogs_data() {
     QTest::addColumn<DialogMaker>("make");
     auto row = [](const char* name, DialogMaker make) { QTest::newRow(name) << make; };
     row("About", [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CAboutDialog>(); });
-    row("Local User Name", [](CSettingsStore& s, CSoundEvents&) {
-        return std::make_unique<CLocalUserNameDialog>(s);
-    });
-    row("Connect", [](CSettingsStore& s, CSoundEvents&) {
-        return std::make_unique<CConnectDialog>(s);
-    });
+    row("Local User Name",
+        [](CSettingsStore& s, CSoundEvents&) { return std::make_unique<CLocalUserNameDialog>(s); });
+    row("Connect",
+        [](CSettingsStore& s, CSoundEvents&) { return std::make_unique<CConnectDialog>(s); });
     row("Incoming Call", [](CSettingsStore&, CSoundEvents&) {
         return std::make_unique<CIncomingCallDialog>(nullptr, 1min);
     });
-    row("Incoming File", [](CSettingsStore&, CSoundEvents&) {
-        return std::make_unique<CIncomingFileDialog>(1min);
-    });
+    row("Incoming File",
+        [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CIncomingFileDialog>(1min); });
     row("File Already Exists", [](CSettingsStore&, CSoundEvents&) {
         return std::make_unique<CFileExistsDialog>(nullptr);
     });
-    row("Download Path", [](CSettingsStore& s, CSoundEvents&) {
-        return std::make_unique<CDownloadPathDialog>(s);
-    });
-    row("File Transfer Status", [](CSettingsStore&, CSoundEvents&) {
-        return std::make_unique<CTransferStatusDialog>();
-    });
+    row("Download Path",
+        [](CSettingsStore& s, CSoundEvents&) { return std::make_unique<CDownloadPathDialog>(s); });
+    row("File Transfer Status",
+        [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CTransferStatusDialog>(); });
     row("Sounds", [](CSettingsStore&, CSoundEvents& sounds) {
         return std::make_unique<CSoundsDialog>(sounds);
     });
