@@ -1,0 +1,110 @@
+#include "style/CFontAndColorDialog.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString CFontAndColorDialog::kTitle = QStringLiteral("Font");
+
+CFontAndColorDialog::CFontAndColorDialog(const QFont& font, const QColor& textColor,
+                                         QWidget* parent)
+    : QDialog(parent), color(textColor) {
+    setWindowTitle(kTitle);
+    setObjectName(QStringLiteral("fontDialog"));
+
+    // Qt's font dialog as a part of this one: without its buttons, which are this dialog's.
+    chooser = new QFontDialog(this);
+    chooser->setObjectName(QStringLiteral("fontChooser"));
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+    chooser->setCurrentFont(font);
+    // Enter and Esc would end the embedded dialog alone and leave a hole in this one.
+    chooser->installEventFilter(this);
+
+    auto* colorLabel = new QLabel(QStringLiteral("Color:"), this);
+    swatch = new QLabel(this);
+    swatch->setObjectName(QStringLiteral("colorSwatch"));
+    swatch->setFixedSize(48, 20);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setAutoFillBackground(true);
+    colorPushButton = new QPushButton(QStringLiteral("&Color..."), this);
+    colorPushButton->setObjectName(QStringLiteral("colorButton"));
+    colorPushButton->setAutoDefault(false);
+    colorLabel->setBuddy(colorPushButton);
+    connect(colorPushButton, &QPushButton::clicked, this, &CFontAndColorDialog::chooseColor);
+
+    okPushButton = new QPushButton(QStringLiteral("OK"), this);
+    okPushButton->setObjectName(QStringLiteral("okButton"));
+    okPushButton->setDefault(true);
+    cancelPushButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelPushButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelPushButton->setAutoDefault(false);
+    connect(okPushButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelPushButton, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(colorLabel);
+    bottom->addWidget(swatch);
+    bottom->addWidget(colorPushButton);
+    bottom->addStretch();
+    bottom->addWidget(okPushButton);
+    bottom->addWidget(cancelPushButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chooser);
+    layout->addLayout(bottom);
+
+    showColor(color);
+}
+
+QFont CFontAndColorDialog::selectedFont() const {
+    return chooser->currentFont();
+}
+
+bool CFontAndColorDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == chooser && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            reject();
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CFontAndColorDialog::chooseColor() {
+    if (colorChooser) {
+        colorChooser->raise();
+        colorChooser->activateWindow();
+        return;
+    }
+    colorChooser = new QColorDialog(color, this);
+    colorChooser->setObjectName(QStringLiteral("textColorDialog"));
+    colorChooser->setWindowTitle(QStringLiteral("Text Color"));
+    colorChooser->setOption(QColorDialog::DontUseNativeDialog);
+    colorChooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(colorChooser, &QColorDialog::colorSelected, this, &CFontAndColorDialog::showColor);
+    colorChooser->open();
+}
+
+void CFontAndColorDialog::showColor(const QColor& textColor) {
+    color = textColor;
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, color);
+    swatch->setPalette(palette);
+    swatch->setToolTip(color.name());
+    // The chooser's sample line shows the text in the colour chosen.
+    if (auto* sample = chooser->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"))) {
+        QPalette samplePalette = sample->palette();
+        samplePalette.setColor(QPalette::Text, color);
+        sample->setPalette(samplePalette);
+    }
+}
