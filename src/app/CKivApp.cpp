@@ -19,6 +19,7 @@
 #include "settings/ForgetAllSettings.h"
 #include "settings/SettingsPaths.h"
 #include "sound/SoundEvents.h"
+#include "style/CSaveStyleDialog.h"
 #include "style/StyleProfile.h"
 #include "transfer/CDownloadPathDialog.h"
 #include "transfer/CTransferWindow.h"
@@ -48,10 +49,6 @@ bool comesLater(int command) {
     case Print:
     case PrintPreview:
     case PrintSetup:
-    case SaveFontColorTabSettings:
-    case SetFont:
-    case SetBackgroundColor:
-    case SetTabStops:
     case WordWrap:
     case Snapshot:
         return true;
@@ -64,7 +61,9 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty || command == AreYouStillThere || command == Send;
+           command == Delete || command == Empty || command == AreYouStillThere ||
+           command == Send || command == SetFont || command == SetBackgroundColor ||
+           command == SetTabStops;
 }
 
 } // namespace
@@ -474,6 +473,9 @@ CommandState CKivApp::commandState(int command) const {
     case Command::AnsweringMachine:
         state.checked = answeringMachine.on;
         break;
+    case Command::SaveFontColorTabSettings:
+        state.enabled = windowCount() > 0;
+        break;
     case Command::AutoTile:
         state.checked = autoTileOn;
         break;
@@ -540,6 +542,14 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::DownloadPath:
         CDownloadPathDialog(settings, frame.get()).exec();
+        break;
+    case Command::SaveFontColorTabSettings:
+        // The style of the window chosen last; with none chosen there is nothing to save.
+        if (lastActiveView) {
+            CSaveStyleDialog(settings, StyleProfilePartOf(lastActiveView->kind()),
+                             lastActiveView->style().profile(), frame.get())
+                .exec();
+        }
         break;
     case Command::AppAbout:
         CAboutDialog(frame.get()).exec();
