@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +11,23 @@
 #include <QVBoxLayout>
 
 const QString CFontAndColorDialog::kTitle = QStringLiteral("Font");
+
+namespace {
+
+// The font as the chooser lists it: the face it resolves to, with that face's own style name.
+// Without the style name the chooser looks for a style called after the weight ("Normal"), and
+// where the face has none of that name (DejaVu's regular style is "Book") it takes the first of
+// the list, which may be italic: OK would then change a font the user did not touch.
+QFont asListed(const QFont& font) {
+    const QFontInfo resolved(font);
+    QFont listed(font);
+    listed.setFamily(resolved.family());
+    listed.setStyleName(resolved.styleName());
+    listed.setPointSizeF(resolved.pointSizeF());
+    return listed;
+}
+
+} // namespace
 
 CFontAndColorDialog::CFontAndColorDialog(const QFont& font, const QColor& textColor,
                                          QWidget* parent)
@@ -22,7 +40,8 @@ CFontAndColorDialog::CFontAndColorDialog(const QFont& font, const QColor& textCo
     chooser->setObjectName(QStringLiteral("fontChooser"));
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
-    chooser->setCurrentFont(font);
+    chooser->setSizeGripEnabled(false);
+    chooser->setCurrentFont(asListed(font));
     // Enter and Esc would end the embedded dialog alone and leave a hole in this one.
     chooser->installEventFilter(this);
 

@@ -18,7 +18,6 @@
 #include "widgets/DialogUnits.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,15 +31,6 @@
 using namespace StyleTestSupport;
 
 namespace {
-
-// Saves a picture of `widget` as NAME.png in the folder named by KIV_SHOT_DIR, if it is set.
-void saveShot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("KIV_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 // Checks a control's place, size and text in dialog units, and that its text fits.
 void checkControl(const QWidget& dialog, const QString& control, const QRect& units,
