@@ -144,6 +144,7 @@ class StyleCommandsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
+    void cleanup();
     void setFontThroughTheMenu_data();
     void setFontThroughTheMenu();
     void fontUnchangedByOk_data();
@@ -151,15 +152,24 @@ private Q_SLOTS:
     void setBackgroundColorThroughTheMenu_data();
     void setBackgroundColorThroughTheMenu();
     void savedStyleReachesLaterWindowsOnly();
+
+private:
+    QStringList boxes;
 };
 
 void StyleCommandsTest::initTestCase() {
     QStandardPaths::setTestModeEnabled(true);
     QVERIFY2(TestFonts::hasDejaVu(), "the style tests need the DejaVu fonts (fonts-dejavu-core)");
-    CMessageBox::SetAnswerer([](const CMessageBox::Request& request) {
-        qWarning("unexpected message box: %s", qPrintable(request.text));
+    // None of these commands shows a message box; one that does is a failure of the test.
+    CMessageBox::SetAnswerer([this](const CMessageBox::Request& request) {
+        boxes << request.text;
         return QMessageBox::Ok;
     });
+}
+
+void StyleCommandsTest::cleanup() {
+    QCOMPARE(boxes, QStringList());
+    boxes.clear();
 }
 
 void StyleCommandsTest::setFontThroughTheMenu_data() {
@@ -365,7 +375,9 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     AnswerDialogWhenShown font(QStringLiteral("fontDialog"), [&](QWidget* widget) {
         auto* dialog = qobject_cast<CFontAndColorDialog*>(widget);
         QVERIFY(dialog);
-        dialog->fontChooser()->setCurrentFont(QFont(QStringLiteral("DejaVu Sans Mono"), 13));
+        QFont mono(QStringLiteral("DejaVu Sans Mono"), 13);
+        mono.setStyleName(QStringLiteral("Book"));
+        dialog->fontChooser()->setCurrentFont(mono);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
     runCommand(app, Command::SetFont);
@@ -373,6 +385,7 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     const Shown styledShown = Shown::of(*styled);
     QCOMPARE(styledShown.background, green);
     QCOMPARE(styledShown.family, QStringLiteral("DejaVu Sans Mono"));
+    QVERIFY(!styledShown.italic);
     QCOMPARE(styled->style().tabStops(), 12);
 
     AnswerDialogWhenShown save(QStringLiteral("saveStyleDialog"), [&](QWidget* widget) {
@@ -397,6 +410,8 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     QVERIFY(later && later != styled);
     QCOMPARE(later->style().profile(), styled->style().profile());
     QCOMPARE(Shown::of(*later), styledShown);
+    later->setPlainText(QStringLiteral("a\ttab\tstop\nevery\t3\tcharacters"));
+    saveShot(app.mainFrame(), QStringLiteral("saved-style"));
 }
 
 QTEST_MAIN(StyleCommandsTest)
