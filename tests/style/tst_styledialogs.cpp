@@ -14,6 +14,7 @@
 #include "style/CTabStopDialog.h"
 #include "style/CViewStyle.h"
 #include "style/FontMapping.h"
+#include "style/StyleChoices.h"
 #include "widgets/CMessageBox.h"
 #include "widgets/DialogUnits.h"
 
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void tabStopsThroughTheView();
     void tabStopInputRefused_data();
     void tabStopInputRefused();
+    void windowClosedWhileItsDialogIsOpen_data();
+    void windowClosedWhileItsDialogIsOpen();
 
     void saveLayout_data();
     void saveLayout();
@@ -265,6 +268,34 @@ void StyleDialogsTest::tabStopInputRefused() {
     QCOMPARE(finished[0][0].toInt(), int(QDialog::Accepted));
     QCOMPARE(dialog.value(), 5);
     QCOMPARE(boxes.size(), 1);
+}
+
+void StyleDialogsTest::windowClosedWhileItsDialogIsOpen_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Set Font") << int(Command::SetFont) << "fontDialog";
+    QTest::newRow("Set Background Color")
+        << int(Command::SetBackgroundColor) << "backgroundColorDialog";
+    QTest::newRow("Set Tab Stops") << int(Command::SetTabStops) << "tabStopDialog";
+}
+
+// A window that goes away while its style dialog is open takes the dialog with it: the choice
+// reports that nothing changed and touches neither the dialog nor the style again.
+void StyleDialogsTest::windowClosedWhileItsDialogIsOpen() {
+    QFETCH(int, command);
+    QFETCH(QString, dialog);
+    auto* window = new QWidget;
+    CViewStyle style(StyleProfile::defaults(StyleProfilePart::Document), window->font());
+    const StyleProfile before = style.profile();
+    AnswerDialogWhenShown closeTheWindow(dialog, [window](QWidget* shown) {
+        QCOMPARE(shown->parentWidget(), window);
+        delete window;
+    });
+    const StyleChoice choose = StyleChoiceFor(command);
+    QVERIFY(choose);
+    QVERIFY(!choose(window, style));
+    QCOMPARE(closeTheWindow.answered, 1);
+    QCOMPARE(style.profile(), before);
 }
 
 // ---- Save Fonts, Colors, and Tabs ----
