@@ -20,6 +20,7 @@
 #include "settings/SettingsPaths.h"
 #include "sound/CSoundsDialog.h"
 #include "sound/SoundEvents.h"
+#include "style/CSaveStyleDialog.h"
 #include "style/StyleProfile.h"
 #include "transfer/CDownloadPathDialog.h"
 #include "transfer/CTransferWindow.h"
@@ -49,10 +50,6 @@ bool comesLater(int command) {
     case Print:
     case PrintPreview:
     case PrintSetup:
-    case SaveFontColorTabSettings:
-    case SetFont:
-    case SetBackgroundColor:
-    case SetTabStops:
     case WordWrap:
     case Snapshot:
         return true;
@@ -65,7 +62,9 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty || command == AreYouStillThere || command == Send;
+           command == Delete || command == Empty || command == AreYouStillThere ||
+           command == Send || command == SetFont || command == SetBackgroundColor ||
+           command == SetTabStops;
 }
 
 } // namespace
@@ -475,6 +474,9 @@ CommandState CKivApp::commandState(int command) const {
     case Command::AnsweringMachine:
         state.checked = answeringMachine.on;
         break;
+    case Command::SaveFontColorTabSettings:
+        state.enabled = windowCount() > 0;
+        break;
     case Command::AutoTile:
         state.checked = autoTileOn;
         break;
@@ -544,6 +546,14 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::Sounds:
         CSoundsDialog(*sounds, frame.get()).exec();
+        break;
+    case Command::SaveFontColorTabSettings:
+        // The style of the window chosen last; with none chosen there is nothing to save.
+        if (lastActiveView) {
+            CSaveStyleDialog(settings, StyleProfilePartOf(lastActiveView->kind()),
+                             lastActiveView->style().profile(), frame.get())
+                .exec();
+        }
         break;
     case Command::AppAbout:
         CAboutDialog(frame.get()).exec();

@@ -12,6 +12,7 @@
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "sound/SoundEvents.h"
+#include "style/StyleChoices.h"
 #include "widgets/CMessageBox.h"
 #include "widgets/CommandTable.h"
 #include "widgets/DroppedFiles.h"
@@ -324,6 +325,9 @@ bool CKivView::handlesCommand(int command) const {
     case Command::Empty:
     case Command::AreYouStillThere:
     case Command::Send:
+    case Command::SetFont:
+    case Command::SetBackgroundColor:
+    case Command::SetTabStops:
         return true;
     default:
         return false;
@@ -367,6 +371,11 @@ CommandState CKivView::commandState(int command) const {
     case Command::Send:
         state.enabled = !peerAddressForTransfer().isEmpty();
         break;
+    case Command::SetFont:
+    case Command::SetBackgroundColor:
+    case Command::SetTabStops:
+        state.enabled = true;
+        break;
     default:
         break;
     }
@@ -390,6 +399,11 @@ void CKivView::OnCommand(int command) {
         const QString peerAddress = peerAddressForTransfer();
         if (!peerAddress.isEmpty())
             host.sendFileTo(peerAddress);
+        return;
+    }
+    if (const StyleChoice choose = StyleChoiceFor(command)) {
+        if (choose(this, viewStyle))
+            viewStyle.applyTo(*this);
         return;
     }
     if (!handlesCommand(command) || !CanEdit(true))

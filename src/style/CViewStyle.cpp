@@ -8,9 +8,6 @@
 
 namespace {
 
-// 1024 characters: wider than any window, and small enough for every pixel computation.
-constexpr qint32 kMaxTabStops = 4 * 1024;
-
 QColor toQColor(RgbColor color) {
     return QColor(color.red, color.green, color.blue);
 }

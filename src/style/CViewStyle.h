@@ -18,6 +18,10 @@ class QPlainTextEdit;
 //     style.applyTo(editor);
 class CViewStyle {
 public:
+    // The widest tab stop spacing a window shows, in dialog units: 1024 characters, wider than any
+    // window and small enough for every pixel computation.
+    static constexpr qint32 kMaxTabStops = 4 * 1024;
+
     // `windowFont` is the font the editor has of itself, the system font: it stands for a font
     // that is not stored, and gives what a stored record leaves open.
     CViewStyle(const StyleProfile& profile, const QFont& windowFont);

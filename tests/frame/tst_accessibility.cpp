@@ -12,6 +12,9 @@
 #include "settings/CSettingsStore.h"
 #include "sound/CSoundsDialog.h"
 #include "sound/SoundEvents.h"
+#include "style/CFontAndColorDialog.h"
+#include "style/CSaveStyleDialog.h"
+#include "style/CTabStopDialog.h"
 #include "transfer/CDownloadPathDialog.h"
 #include "transfer/CFileExistsDialog.h"
 #include "transfer/CIncomingFileDialog.h"
@@ -111,6 +114,15 @@ void TestAccessibility::dialogs_data() {
         [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CTransferStatusDialog>(); });
     row("Sounds", [](CSettingsStore&, CSoundEvents& sounds) {
         return std::make_unique<CSoundsDialog>(sounds);
+    });
+    row("Font", [](CSettingsStore&, CSoundEvents&) {
+        return std::make_unique<CFontAndColorDialog>(QFont(), QColor(Qt::black));
+    });
+    row("Set tab stops",
+        [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CTabStopDialog>(); });
+    row("Save Fonts, Colors, and Tabs", [](CSettingsStore& s, CSoundEvents&) {
+        return std::make_unique<CSaveStyleDialog>(s, StyleProfilePart::Local,
+                                                  StyleProfile::defaults(StyleProfilePart::Local));
     });
 }
 
