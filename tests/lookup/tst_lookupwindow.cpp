@@ -12,6 +12,7 @@
 #include "frame/CMainFrame.h"
 #include "lookup/CFingerDialog.h"
 #include "lookup/CWhoisDialog.h"
+#include "lookup/LookupAddress.h"
 #include "net/CSocketManager.h"
 #include "net/SocketEvents.h"
 #include "widgets/CMessageBox.h"
@@ -157,6 +158,7 @@ private Q_SLOTS:
 
     void whoisAnswers_data();
     void whoisAnswers();
+    void emptyQueryIsALoneLineEnd();
     void referralIsFollowedInTheSameWindow();
     void referralLoopStops();
     void hopLimitStops();
@@ -216,6 +218,22 @@ void LookupWindowTest::whoisAnswers() {
     QCOMPARE(view->textLength(), length);
     // The connection was closed and is no longer open; the window keeps the answer.
     QVERIFY(!kiv.sockets->IsOpen(view->lookupChat()->connection()));
+}
+
+// An entry of a single at sign asks the default server with CR LF alone.
+void LookupWindowTest::emptyQueryIsALoneLineEnd() {
+    TestWhoisServer server("127.0.0.212");
+    REQUIRE_LISTENING(server);
+    server.answer = [](const QByteArray&) { return QByteArray("% no query\n"); };
+    const std::optional<LookupAddress> entry =
+        LookupAddress::parse(QStringLiteral("@"), QStringLiteral("127.0.0.212"));
+    QVERIFY(entry);
+    Kiv kiv;
+    CKivView* view = kiv.open(WindowKind::Whois, entry->joined(), entry->hostDefaulted);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        view->title(), QStringLiteral("Whois Lookup: @127.0.0.212 - Finished"), kAnswerTimeoutMs);
+    QCOMPARE(server.queries, QList<QByteArray>{"\r\n"});
+    QCOMPARE(view->toPlainText(), QStringLiteral("% no query\n"));
 }
 
 // The default server names the one that knows; both answers show, one after the other.
