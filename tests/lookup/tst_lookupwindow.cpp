@@ -393,8 +393,8 @@ void LookupWindowTest::editCommandsAreOff() {
     for (const int command : {Command::Cut, Command::Delete, Command::Paste, Command::Undo}) {
         QVERIFY2(!view->commandState(command).enabled, qPrintable(QString::number(command)));
         view->OnCommand(command);
+        QCOMPARE(view->toPlainText(), QStringLiteral("the answer\n"));
     }
-    QCOMPARE(view->toPlainText(), QStringLiteral("the answer\n"));
     QVERIFY(view->commandState(Command::Copy).enabled);
     view->OnCommand(Command::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the answer\n"));
