@@ -11,6 +11,9 @@
 #include "identity/CLocalUserNameDialog.h"
 #include "identity/CopyLocalIP.h"
 #include "identity/LocalUserName.h"
+#include "lookup/CFingerDialog.h"
+#include "lookup/CWhoisDialog.h"
+#include "lookup/DefaultWhoisServer.h"
 #include "net/CConnectDialog.h"
 #include "res/KivIcons.h"
 #include "settings/CRecentFileList.h"
@@ -45,8 +48,6 @@ bool comesLater(int command) {
     switch (command) {
     case FileSave:
     case FileSaveAs:
-    case FingerWindow:
-    case WhoisWindow:
     case Print:
     case PrintPreview:
     case PrintSetup:
@@ -97,6 +98,17 @@ CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
             return false;
         address = dialog.address();
         nickname = dialog.nickname();
+        return true;
+    };
+    askLookup = [this](WindowKind kind, LookupAddress& address) {
+        std::unique_ptr<CLookupDialog> dialog;
+        if (kind == WindowKind::Finger)
+            dialog = std::make_unique<CFingerDialog>(frame.get());
+        else
+            dialog = std::make_unique<CWhoisDialog>(DefaultWhoisServer(settings), frame.get());
+        if (dialog->exec() != QDialog::Accepted)
+            return false;
+        address = dialog->address();
         return true;
     };
     askOpenFile = [this] {
@@ -278,6 +290,10 @@ CKivView* CKivApp::createView() {
         setup.peerAddress = std::exchange(pendingPeerAddress, QString());
         setup.peerName = pendingPeerName;
     }
+    if (setup.kind == WindowKind::Finger || setup.kind == WindowKind::Whois) {
+        setup.peerAddress = std::exchange(pendingPeerAddress, QString());
+        setup.followReferrals = std::exchange(pendingFollowReferrals, false);
+    }
     auto* view = new CKivView(*this, setup);
     auto* child = new CChildFrame(*this, view);
     frame->addChildWindow(child);
@@ -326,6 +342,16 @@ void CKivApp::OpenRemoteWindow(bool prompt, SocketId acceptedSocket) {
         NewDocument();
     }
     nextWindowKind = WindowKind::Remote;
+    NewDocument();
+}
+
+void CKivApp::OpenLookupWindow(WindowKind kind) {
+    LookupAddress address;
+    if (!askLookup || !askLookup(kind, address))
+        return;
+    pendingPeerAddress = address.joined();
+    pendingFollowReferrals = address.hostDefaulted;
+    nextWindowKind = kind;
     NewDocument();
 }
 
@@ -501,6 +527,12 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::FileNew:
         NewDocument();
+        break;
+    case Command::FingerWindow:
+        OpenLookupWindow(WindowKind::Finger);
+        break;
+    case Command::WhoisWindow:
+        OpenLookupWindow(WindowKind::Whois);
         break;
     case Command::FileOpen:
         if (const QString path = askOpenFile ? askOpenFile() : QString(); !path.isEmpty())

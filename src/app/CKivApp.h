@@ -5,6 +5,7 @@
 #include "base/WindowKind.h"
 #include "chat/CViewHost.h"
 #include "frame/CMainFrameHost.h"
+#include "lookup/LookupAddress.h"
 #include "net/CSocketManager.h"
 #include "net/SocketId.h"
 
@@ -41,6 +42,9 @@ public:
     using NoCallsWarning = std::function<void()>;
     // The connect dialog: fills in the address and the nickname; false when cancelled.
     using ConnectQuestion = std::function<bool(QString& address, QString& nickname)>;
+    // The finger or whois dialog, for `kind` Finger or Whois: fills in the parsed entry; false
+    // when cancelled.
+    using LookupQuestion = std::function<bool(WindowKind kind, LookupAddress& address)>;
     // The open-file dialog: the chosen path, or empty when cancelled.
     using OpenFileQuestion = std::function<QString()>;
 
@@ -81,6 +85,8 @@ public:
     CKivView* OpenDocumentFile(const QString& path);
     // With `prompt`, asks for the peer first; otherwise adopts the accepted connection.
     void OpenRemoteWindow(bool prompt, SocketId acceptedSocket = kNoSocket);
+    // Asks for the address, then opens a finger or whois window (`kind` Finger or Whois).
+    void OpenLookupWindow(WindowKind kind);
     // Asks the main frame to arrange the child windows (posted).
     void RequestArrange(bool activateNext) override;
     // Arranges at once: tiles when Auto Tile is on, activating the next child first if asked.
@@ -91,6 +97,7 @@ public:
     void setNoCallsWarning(NoCallsWarning warning) { warnNoCalls = std::move(warning); }
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
     void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
+    void setLookupQuestion(LookupQuestion question) { askLookup = std::move(question); }
     // Asks which file to send (Send...); an empty path when the user cancels.
     void setFileToSendQuestion(OpenFileQuestion question) { askFileToSend = std::move(question); }
 
@@ -164,6 +171,7 @@ private:
     RetryQuestion askRetryListening;
     NoCallsWarning warnNoCalls;
     ConnectQuestion askConnection;
+    LookupQuestion askLookup;
     OpenFileQuestion askOpenFile;
     OpenFileQuestion askFileToSend;
     // Transfer windows are windows of their own; Kiv closes those still open when it ends.
@@ -188,6 +196,7 @@ private:
     WindowKind nextWindowKind = WindowKind::Document;
     QString pendingPeerName;
     QString pendingPeerAddress;
+    bool pendingFollowReferrals = false;
     SocketId pendingSocket = kNoSocket;
 
     int untitledDocuments = 0;

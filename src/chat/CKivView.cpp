@@ -4,6 +4,7 @@
 #include "chat/CChatText.h"
 #include "chat/CLocalBroadcast.h"
 #include "chat/CLocalEditing.h"
+#include "chat/CLookupChat.h"
 #include "chat/CRemoteChat.h"
 #include "chat/CViewHost.h"
 #include "chat/ChatMessage.h"
@@ -53,6 +54,11 @@ CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent
     case WindowKind::Whois:
         setReadOnly(true);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The answer is the server's, never the user's edit: nothing to undo.
+        setUndoRedoEnabled(false);
+        lookup = std::make_unique<CLookupChat>(*this, doc, host, windowKind, setup.peerAddress,
+                                               setup.followReferrals);
         break;
     case WindowKind::Document:
         setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -76,6 +82,7 @@ CKivView::~CKivView() {
         editing.reset();
         broadcast.reset();
     }
+    lookup.reset();
     CSocketManager* sockets = host.socketManager();
     if (windowKind == WindowKind::Remote && socketId != kNoSocket && sockets) {
         sockets->CloseSocket(socketId);
@@ -107,7 +114,7 @@ int CKivView::peerPosition(int position) const {
 bool CKivView::CanEdit(bool warn) const {
     if (windowKind == WindowKind::Document)
         return true;
-    if (windowKind == WindowKind::Remote)
+    if (windowKind != WindowKind::Local)
         return false;
     const CKivView* local = host.localView();
     if (!local)
@@ -447,7 +454,7 @@ void CKivView::OnInitialUpdate() {
         break;
     case WindowKind::Finger:
     case WindowKind::Whois:
-        host.RequestArrange(true);
+        lookup->OnInitialUpdate();
         break;
     }
 }
@@ -557,6 +564,10 @@ QString CKivView::peerName() const {
 }
 
 void CKivView::handleSocketEvent(QEvent::Type type, int code, SocketId socket) {
+    if (lookup) {
+        lookup->handleSocketEvent(type, code, socket);
+        return;
+    }
     CSocketManager* sockets = host.socketManager();
     if (windowKind != WindowKind::Remote || !sockets)
         return;

@@ -15,6 +15,7 @@
 
 class CLocalBroadcast;
 class CLocalEditing;
+class CLookupChat;
 class CRemoteChat;
 class CViewHost;
 class QMenu;
@@ -39,6 +40,8 @@ public:
     // Remote Chat Window: what it shows of the peer and how; none for other kinds.
     const CRemoteChat* remoteChat() const { return remote.get(); }
     CRemoteChat* remoteChat() { return remote.get(); }
+    // Finger and whois windows: the lookup; none for other kinds.
+    const CLookupChat* lookupChat() const { return lookup.get(); }
     // Remote Chat Window: the answering machine's timer runs for this call.
     bool answerTimerActive() const { return answerTimer.isActive(); }
 
@@ -53,9 +56,9 @@ public:
     // The editor position `position` as peers count positions (CR LF for each line break).
     int peerPosition(int position) const;
 
-    // Whether the user may edit here now: never in a Remote Chat Window, always in a document,
-    // and elsewhere only while the Local Broadcast Window's selection starts outside its protected
-    // text. With `warn`, a refusal is explained in a message box.
+    // Whether the user may edit here now: never in a Remote Chat, finger or whois window, always in
+    // a document, and in the Local Broadcast Window only while its selection starts outside its
+    // protected text. With `warn`, a refusal is explained in a message box.
     bool CanEdit(bool warn) const;
     // The message that refuses an edit of protected text.
     void warnProtected() const;
@@ -127,6 +130,7 @@ private:
     // Local Broadcast Window: what the user may change, and telling peers where the selection is.
     std::unique_ptr<CLocalEditing> editing;
     std::unique_ptr<CRemoteChat> remote;
+    std::unique_ptr<CLookupChat> lookup;
     // The answering machine's time limit for the call this window serves.
     QBasicTimer answerTimer;
 };

@@ -16,6 +16,8 @@ struct CViewSetup {
     QString peerAddress;
     // Remote: the nickname the user gave the peer.
     QString peerName;
+    // Whois: the entry named no server, so the window follows the answer's referrals.
+    bool followReferrals = false;
     // The stored style of the window's kind: its font, colours and tab stops.
     StyleProfile style = StyleProfile::defaults(StyleProfilePart::Document);
 };

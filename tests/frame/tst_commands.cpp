@@ -32,8 +32,10 @@ namespace {
 //   D  a new Document window active, nothing selected, nothing on the clipboard
 //   S  a Document window with typed text, all of it selected, text on the clipboard
 //   F  Kiv started with a file: one Document window, no Local Broadcast Window, no local address
-const char kAllScenes[] = "NLRDSF";
-const char kWithChild[] = "LRDSF";
+//   W  a whois window active (its server refused), beside the Local Broadcast Window, text on
+//      the clipboard
+const char kAllScenes[] = "NLRDSFW";
+const char kWithChild[] = "LRDSFW";
 
 const char* const kAddress = "127.0.0.81";
 const QString kNobodyAddress = QStringLiteral("127.0.0.82");
@@ -53,15 +55,15 @@ QList<Row> table() {
     const char* none = "";
     return {
         {LocalBroadcastWindow, "&File", {QKS(Qt::CTRL | Qt::Key_L)}, "NF"},
-        {RemoteChatWindow, "&File", {QKS(Qt::CTRL | Qt::Key_R)}, "LRDS"},
+        {RemoteChatWindow, "&File", {QKS(Qt::CTRL | Qt::Key_R)}, "LRDSW"},
         {FileNew, "&File", {QKS(Qt::CTRL | Qt::Key_N)}, kAllScenes},
         {FileOpen, "&File", {QKS(Qt::CTRL | Qt::Key_O)}, kAllScenes},
         {FileClose, "&File", {}, kWithChild, none, true},
         {FileSave, "&File", {QKS(Qt::CTRL | Qt::Key_S)}, none, none, true},
         {FileSaveAs, "&File", {}, none, none, true},
         {Send, "&File", {}, none},
-        {FingerWindow, "&File", {QKS(Qt::CTRL | Qt::Key_F)}, none},
-        {WhoisWindow, "&File", {QKS(Qt::CTRL | Qt::Key_W)}, none},
+        {FingerWindow, "&File", {QKS(Qt::CTRL | Qt::Key_F)}, kAllScenes},
+        {WhoisWindow, "&File", {QKS(Qt::CTRL | Qt::Key_W)}, kAllScenes},
         {Print, "&File", {QKS(Qt::CTRL | Qt::Key_P)}, none, none, true},
         {PrintPreview, "&File", {}, none, none, true},
         {PrintSetup, "&File", {}, none},
@@ -92,7 +94,7 @@ QList<Row> table() {
          none,
          true},
         {Delete, "&Edit", {}, "S", none, true},
-        {CopyLocalIp, "&Edit", {QKS(Qt::CTRL | Qt::Key_I)}, "NLRDS", none, true},
+        {CopyLocalIp, "&Edit", {QKS(Qt::CTRL | Qt::Key_I)}, "NLRDSW", none, true},
         {Empty, "&Edit", {}, "L", none, true},
         {Snapshot, "&Edit", {}, none, none, true},
         {AnsweringMachine, "&Options", {}, kAllScenes},
@@ -281,6 +283,14 @@ std::unique_ptr<KivCopy> CommandsTest::start(char scene) {
     case 'S':
         app.OnCommand(Command::FileNew);
         break;
+    case 'W':
+        app.setLookupQuestion([](WindowKind, LookupAddress& address) {
+            address = *LookupAddress::parse(QStringLiteral("example.com"), kNobodyAddress);
+            return true;
+        });
+        app.OnCommand(Command::WhoisWindow);
+        app.setLookupQuestion([](WindowKind, LookupAddress&) { return false; });
+        break;
     default:
         break;
     }
@@ -290,6 +300,8 @@ std::unique_ptr<KivCopy> CommandsTest::start(char scene) {
         if (!QTest::qWaitFor([&app, newest] { return app.activeView() == newest; }))
             return nullptr;
     }
+    if (scene == 'W')
+        QGuiApplication::clipboard()->setText(QStringLiteral("clipboard text"));
     if (scene == 'S') {
         QTest::keyClicks(newest, QStringLiteral("typed text"));
         newest->selectAll();
