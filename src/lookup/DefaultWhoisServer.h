@@ -4,8 +4,6 @@
 
 class CSettingsStore;
 
-// The text value under the Tools key that names the whois server asked when an entry names none.
-inline const QString kValueWhoisServer = QStringLiteral("WhoisServer");
 // Asked when neither the environment nor the settings name a whois server: it knows which
 // server holds each top-level domain and address block, and says so in a "refer:" line.
 inline const QString kBuiltInWhoisServer = QStringLiteral("whois.iana.org");

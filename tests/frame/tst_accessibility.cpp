@@ -7,6 +7,8 @@
 #include "frame/CAboutDialog.h"
 #include "frame/CMainFrame.h"
 #include "identity/CLocalUserNameDialog.h"
+#include "lookup/CFingerDialog.h"
+#include "lookup/CWhoisDialog.h"
 #include "net/CConnectDialog.h"
 #include "net/CIncomingCallDialog.h"
 #include "settings/CSettingsStore.h"
@@ -114,6 +116,10 @@ void TestAccessibility::dialogs_data() {
         [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CTransferStatusDialog>(); });
     row("Sounds", [](CSettingsStore&, CSoundEvents& sounds) {
         return std::make_unique<CSoundsDialog>(sounds);
+    });
+    row("Finger", [](CSettingsStore&, CSoundEvents&) { return std::make_unique<CFingerDialog>(); });
+    row("Whois", [](CSettingsStore&, CSoundEvents&) {
+        return std::make_unique<CWhoisDialog>(QStringLiteral("whois.iana.org"));
     });
     row("Font", [](CSettingsStore&, CSoundEvents&) {
         return std::make_unique<CFontAndColorDialog>(QFont(), QColor(Qt::black));
