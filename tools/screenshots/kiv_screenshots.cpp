@@ -1,5 +1,6 @@
 // Makes the README's pictures from Kiv's real windows: two copies of Kiv in this process call each
-// other over loopback and chat, one sends the other a file, a third opens a document. Each
+// other over loopback and chat, one sends the other a file, a third opens a document and looks up
+// a name with whois (from servers on loopback that give a sample answer). Each
 // window is drawn into a PNG of the folder named on the command line. tools/make-screenshots.sh
 // runs it on an X server of its own.
 
@@ -7,6 +8,7 @@
 #include "base/CommandIds.h"
 #include "chat/CKivView.h"
 #include "frame/CMainFrame.h"
+#include "lookup/LookupAddress.h"
 #include "settings/CSettingsKey.h"
 #include "settings/SettingsPaths.h"
 #include "transfer/CTransferStatusDialog.h"
@@ -19,6 +21,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -147,6 +151,73 @@ bool chatAndTransfer(const QDir& out) {
     return save(*transfer->window(), out, QStringLiteral("transfer.png"));
 }
 
+// A whois server on loopback that answers every query with `answer` and hangs up, as whois
+// servers do.
+class CannedWhoisServer : public QTcpServer {
+public:
+    explicit CannedWhoisServer(QByteArray reply) : answer(std::move(reply)) {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* peer = nextPendingConnection()) {
+                connect(peer, &QTcpSocket::readyRead, peer, [this, peer] {
+                    if (!peer->canReadLine())
+                        return;
+                    peer->write(answer);
+                    peer->disconnectFromHost();
+                });
+                connect(peer, &QTcpSocket::disconnected, peer, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QByteArray answer;
+};
+
+const char kRegistryAnswer[] = "% IANA WHOIS server\n"
+                               "% for more information on IANA, visit http://www.iana.org\n\n"
+                               "refer:        127.0.0.235\n\n"
+                               "domain:       ORG\n\n"
+                               "organisation: Public Interest Registry (PIR)\n"
+                               "status:       ACTIVE\n"
+                               "created:      1985-01-01\n";
+
+const char kDomainAnswer[] = "Domain Name: example.org\n"
+                             "Registry Domain ID: 2d6f5e8c0a1b4e7f9c3d-LROR\n"
+                             "Updated Date: 2026-01-08T16:55:02Z\n"
+                             "Creation Date: 1995-08-31T04:00:00Z\n"
+                             "Registrar: RESERVED-Internet Assigned Numbers Authority\n"
+                             "Domain Status: clientDeleteProhibited\n"
+                             "Domain Status: clientTransferProhibited\n"
+                             "Name Server: a.iana-servers.net\n"
+                             "Name Server: b.iana-servers.net\n"
+                             "DNSSEC: signedDelegation\n";
+
+// A whois lookup that follows the first server's referral to a second one. Both servers are on
+// loopback, and port 43 needs root: without it the picture is left out.
+bool whois(Copy& copy, const QDir& out) {
+    CannedWhoisServer registry(kRegistryAnswer);
+    CannedWhoisServer domains(kDomainAnswer);
+    if (!registry.listen(QHostAddress(QStringLiteral("127.0.0.234")), 43) ||
+        !domains.listen(QHostAddress(QStringLiteral("127.0.0.235")), 43)) {
+        std::fprintf(stderr, "kiv_screenshots: no whois picture (port 43 needs root)\n");
+        return true;
+    }
+    copy.app().setLookupQuestion([](WindowKind, LookupAddress& address) {
+        address.first = QStringLiteral("example.org");
+        address.second = QStringLiteral("127.0.0.234");
+        address.hostDefaulted = true; // as when the entry names no server
+        return true;
+    });
+    copy.frame().action(Command::WhoisWindow)->trigger();
+    const QList<CKivView*> lookups = ViewsOfKind(copy.app(), WindowKind::Whois);
+    if (lookups.isEmpty() ||
+        !waitFor([&] { return lookups.first()->title().endsWith(QLatin1String(" - Finished")); },
+                 "the whois answer"))
+        return false;
+    copy.activate(lookups.first());
+    return save(copy.frame(), out, QStringLiteral("whois.png"));
+}
+
 bool document(const QDir& out) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("shopping list.txt"));
@@ -161,7 +232,7 @@ bool document(const QDir& out) {
     Copy cy("127.0.0.233", "Cy");
     if (!cy.start({path}))
         return false;
-    return save(cy.frame(), out, QStringLiteral("document.png"));
+    return save(cy.frame(), out, QStringLiteral("document.png")) && whois(cy, out);
 }
 
 } // namespace
