@@ -5,10 +5,10 @@
 // with the peer a thread that waits in its read, paced as the keys are.
 // Copy B runs in a process of its own, as it would on the peer's computer (this program started
 // again with --mirror); it writes the time to a pipe each time its mirror changes, and the
-// keystroke's time is taken when that is read. The time from A's send to B's change is printed
-// too. Then both copies again in this one process, where a
-// keystroke's time also holds A's repainting ahead of B's turn. The figures are printed, never
-// judged.
+// keystroke's time runs from the key event until that moment, by the clock both processes share.
+// The time from A's send to B's change is printed too, and the time until A has read B's report.
+// Then both copies again in this one process, where a keystroke's time also holds A's repainting
+// ahead of B's turn. The figures are printed, never judged.
 //
 //   bench_keystroke_to_mirror [keystrokes]     (default 10000; offscreen unless QT_QPA_PLATFORM)
 
@@ -135,16 +135,19 @@ QList<qint64> keystrokesInOneProcess(CKivView& local, CKivView& mirror, int keys
     return times;
 }
 
-// Copy B in its own process: the time until its report of the changed mirror comes through the
-// pipe. Keys come at most every 2 ms (a fast typist's keys are 50 ms apart), so that B has
-// painted the last change before the next arrives; A's own events (repaints) are handled
-// between keystrokes, outside the time.
-// The parts of each keystroke's way: from the key event until A has sent the message (A's
-// document reports its change right after sending), and from then until B's mirror changed, by
-// the clock both processes share.
+// Copy B in its own process: the time from the key event in A until B's mirror changed, by the
+// clock both processes share (B reports the moment through the pipe). Keys come at most every 2 ms
+// (a fast typist's keys are 50 ms apart), so that B has painted the last change before the next
+// arrives; A's own events (repaints) are handled between keystrokes, outside the time. The parts of
+// each keystroke's way: from the key event until A has sent the message (A's document reports its
+// change right after sending), and from then until B's mirror changed, by the clock both processes
+// share.
 struct Parts {
     QList<qint64> keyToSent;
     QList<qint64> sentToShown;
+    // Until A has read B's report: A's own work after sending (its layout, repaint requests,
+    // scrolling after a line break) comes first, so this is longer than the way to B's mirror.
+    QList<qint64> untilAHears;
 };
 
 QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keystrokes,
@@ -160,13 +163,15 @@ QList<qint64> keystrokesToAnotherProcess(CKivView& local, int changes, int keyst
     for (int i = 0; i < keystrokes; ++i) {
         const int key = keyFor(i);
         const bool edits = typedKeyEdits(local, key);
+        const qint64 keyAt = monotonicNanoseconds();
         clock.start();
         QTest::keyClick(&local, Qt::Key(key));
         if (edits) {
             qint64 shownAt = 0;
             if (!readAll(changes, reinterpret_cast<char*>(&shownAt), sizeof shownAt))
                 break;
-            times.append(clock.nsecsElapsed());
+            parts.untilAHears.append(clock.nsecsElapsed());
+            times.append(shownAt - keyAt);
             parts.sentToShown.append(shownAt - sentAt);
         }
         QApplication::processEvents();
@@ -302,5 +307,6 @@ int main(int argc, char** argv) {
     printFigures("Kiv: the same, both copies in one process", oneProcess);
     printFigures("  of which: key event to A's message sent", parts.keyToSent);
     printFigures("  of which: sent to B's mirror changed", parts.sentToShown);
+    printFigures("  until A hears of it (after its own work)", parts.untilAHears);
     return twoProcesses.isEmpty() || oneProcess.isEmpty() ? 1 : 0;
 }
