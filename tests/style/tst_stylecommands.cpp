@@ -4,6 +4,7 @@
 
 #include "DialogAnswers.h"
 #include "KivCopy.h"
+#include "ShownStyle.h"
 #include "StyleTestSupport.h"
 #include "TestFonts.h"
 
@@ -35,55 +36,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const char* const kAddress = "127.0.0.221";
-
-// What a window shows of its style.
-struct Shown {
-    QString family;
-    int pixelSize = 0;
-    bool underline = false;
-    bool italic = false;
-    int weight = 0;
-    QColor text;
-    QColor background;
-    qreal tabStopDistance = 0;
-
-    static Shown of(const CKivView& view) {
-        const QFontInfo font(view.font());
-        const QPalette& palette = view.palette();
-        // An active and an inactive window must look the same.
-        const bool groupsAgree = palette.color(QPalette::Active, QPalette::Text) ==
-                                     palette.color(QPalette::Inactive, QPalette::Text) &&
-                                 palette.color(QPalette::Active, QPalette::Base) ==
-                                     palette.color(QPalette::Inactive, QPalette::Base);
-        return {font.family(),
-                font.pixelSize(),
-                font.underline(),
-                font.italic(),
-                font.weight(),
-                groupsAgree ? palette.color(QPalette::Active, QPalette::Text) : QColor(),
-                groupsAgree ? palette.color(QPalette::Active, QPalette::Base) : QColor(),
-                view.tabStopDistance()};
-    }
-    bool operator==(const Shown& other) const {
-        return family == other.family && pixelSize == other.pixelSize &&
-               underline == other.underline && italic == other.italic && weight == other.weight &&
-               text == other.text && background == other.background &&
-               tabStopDistance == other.tabStopDistance;
-    }
-};
-
-char* toString(const Shown& shown) {
-    return qstrdup(QStringLiteral("{%1 %2px weight %3%4%5, text %6, background %7, tabs %8px}")
-                       .arg(shown.family)
-                       .arg(shown.pixelSize)
-                       .arg(shown.weight)
-                       .arg(shown.italic ? QStringLiteral(" italic") : QString())
-                       .arg(shown.underline ? QStringLiteral(" underlined") : QString())
-                       .arg(shown.text.name(), shown.background.name())
-                       .arg(shown.tabStopDistance)
-                       .toLocal8Bit()
-                       .constData());
-}
 
 // A copy of Kiv with the Local Broadcast Window and two Document windows, the second active.
 struct Windows {
@@ -190,9 +142,9 @@ void StyleCommandsTest::setFontThroughTheMenu() {
     QVERIFY(windows.kiv);
     CKivApp& app = *windows.kiv->app;
     QVERIFY(activate(app, windows.first));
-    const Shown localBefore = Shown::of(*windows.local);
-    const Shown firstBefore = Shown::of(*windows.first);
-    const Shown secondBefore = Shown::of(*windows.second);
+    const ShownStyle localBefore = ShownStyle::of(*windows.local);
+    const ShownStyle firstBefore = ShownStyle::of(*windows.first);
+    const ShownStyle secondBefore = ShownStyle::of(*windows.second);
     const StyleProfile styleBefore = windows.first->style().profile();
 
     const QColor red(200, 0, 0);
@@ -249,7 +201,7 @@ void StyleCommandsTest::setFontThroughTheMenu() {
     QCOMPARE(answerer.answered, 1);
 
     if (changed) {
-        const Shown first = Shown::of(*windows.first);
+        const ShownStyle first = ShownStyle::of(*windows.first);
         QCOMPARE(first.family, chosen.family());
         QCOMPARE(first.pixelSize, QFontInfo(chosenInDialog).pixelSize());
         QVERIFY(first.underline);
@@ -259,11 +211,11 @@ void StyleCommandsTest::setFontThroughTheMenu() {
         QCOMPARE(first.background, firstBefore.background);
         QCOMPARE(windows.first->style().textColor(), red);
     } else {
-        QCOMPARE(Shown::of(*windows.first), firstBefore);
+        QCOMPARE(ShownStyle::of(*windows.first), firstBefore);
         QCOMPARE(windows.first->style().profile(), styleBefore);
     }
-    QCOMPARE(Shown::of(*windows.second), secondBefore);
-    QCOMPARE(Shown::of(*windows.local), localBefore);
+    QCOMPARE(ShownStyle::of(*windows.second), secondBefore);
+    QCOMPARE(ShownStyle::of(*windows.local), localBefore);
 }
 
 void StyleCommandsTest::fontUnchangedByOk_data() {
@@ -290,7 +242,7 @@ void StyleCommandsTest::fontUnchangedByOk() {
     documents.font = stored;
     Windows windows = start(documents);
     QVERIFY(windows.kiv);
-    const Shown before = Shown::of(*windows.second);
+    const ShownStyle before = ShownStyle::of(*windows.second);
     AnswerDialogWhenShown answerer(QStringLiteral("fontDialog"), [&](QWidget* widget) {
         auto* dialog = qobject_cast<CFontAndColorDialog*>(widget);
         QVERIFY(dialog);
@@ -298,7 +250,7 @@ void StyleCommandsTest::fontUnchangedByOk() {
     });
     runCommand(*windows.kiv->app, Command::SetFont);
     QCOMPARE(answerer.answered, 1);
-    QCOMPARE(Shown::of(*windows.second), before);
+    QCOMPARE(ShownStyle::of(*windows.second), before);
 }
 
 void StyleCommandsTest::setBackgroundColorThroughTheMenu_data() {
@@ -315,9 +267,9 @@ void StyleCommandsTest::setBackgroundColorThroughTheMenu() {
     QVERIFY(windows.kiv);
     CKivApp& app = *windows.kiv->app;
     QVERIFY(activate(app, windows.local));
-    const Shown localBefore = Shown::of(*windows.local);
-    const Shown firstBefore = Shown::of(*windows.first);
-    const Shown secondBefore = Shown::of(*windows.second);
+    const ShownStyle localBefore = ShownStyle::of(*windows.local);
+    const ShownStyle firstBefore = ShownStyle::of(*windows.first);
+    const ShownStyle secondBefore = ShownStyle::of(*windows.second);
 
     const QColor green(10, 120, 30);
     AnswerDialogWhenShown answerer(QStringLiteral("backgroundColorDialog"), [&](QWidget* widget) {
@@ -335,12 +287,12 @@ void StyleCommandsTest::setBackgroundColorThroughTheMenu() {
     runCommand(app, Command::SetBackgroundColor);
     QCOMPARE(answerer.answered, 1);
 
-    Shown localExpected = localBefore;
+    ShownStyle localExpected = localBefore;
     if (confirm)
         localExpected.background = green;
-    QCOMPARE(Shown::of(*windows.local), localExpected);
-    QCOMPARE(Shown::of(*windows.first), firstBefore);
-    QCOMPARE(Shown::of(*windows.second), secondBefore);
+    QCOMPARE(ShownStyle::of(*windows.local), localExpected);
+    QCOMPARE(ShownStyle::of(*windows.first), firstBefore);
+    QCOMPARE(ShownStyle::of(*windows.second), secondBefore);
 }
 
 // The user styles one Document window through the menus and saves it for document windows: the
@@ -351,8 +303,8 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     QVERIFY(windows.kiv);
     CKivApp& app = *windows.kiv->app;
     CKivView* styled = windows.second;
-    const Shown localBefore = Shown::of(*windows.local);
-    const Shown firstBefore = Shown::of(*windows.first);
+    const ShownStyle localBefore = ShownStyle::of(*windows.local);
+    const ShownStyle firstBefore = ShownStyle::of(*windows.first);
     const StyleProfile localProfileBefore =
         LoadStyleProfile(windows.kiv->store, StyleProfilePart::Local);
 
@@ -382,7 +334,7 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     });
     runCommand(app, Command::SetFont);
     QCOMPARE(background.answered + tabStops.answered + font.answered, 3);
-    const Shown styledShown = Shown::of(*styled);
+    const ShownStyle styledShown = ShownStyle::of(*styled);
     QCOMPARE(styledShown.background, green);
     QCOMPARE(styledShown.family, QStringLiteral("DejaVu Sans Mono"));
     QVERIFY(!styledShown.italic);
@@ -402,14 +354,14 @@ void StyleCommandsTest::savedStyleReachesLaterWindowsOnly() {
     QCOMPARE(LoadStyleProfile(windows.kiv->store, StyleProfilePart::Document),
              styled->style().profile());
     QCOMPARE(LoadStyleProfile(windows.kiv->store, StyleProfilePart::Local), localProfileBefore);
-    QCOMPARE(Shown::of(*windows.first), firstBefore);
-    QCOMPARE(Shown::of(*windows.local), localBefore);
+    QCOMPARE(ShownStyle::of(*windows.first), firstBefore);
+    QCOMPARE(ShownStyle::of(*windows.local), localBefore);
 
     app.OnCommand(Command::FileNew);
     CKivView* later = app.lastCreatedView();
     QVERIFY(later && later != styled);
     QCOMPARE(later->style().profile(), styled->style().profile());
-    QCOMPARE(Shown::of(*later), styledShown);
+    QCOMPARE(ShownStyle::of(*later), styledShown);
     later->setPlainText(QStringLiteral("a\ttab\tstop\nevery\t3\tcharacters"));
     saveShot(app.mainFrame(), QStringLiteral("saved-style"));
 }

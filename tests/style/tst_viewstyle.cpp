@@ -1,6 +1,7 @@
 // What a new window shows of the stored profile of its kind: font, colours and tab stops, from
 // the very first paint. Needs real widgets painted offscreen.
 
+#include "ShownStyle.h"
 #include "StyleTestSupport.h"
 #include "TestFonts.h"
 
@@ -25,51 +26,6 @@ using namespace StyleTestSupport;
 namespace {
 
 const QColor kLightGrey(192, 192, 192);
-
-// What a window shows, read from the editor.
-struct Shown {
-    QString family;
-    int pixelSize = 0;
-    int weight = QFont::Normal;
-    bool italic = false;
-    QColor text;
-    QColor background;
-    int tabStopPixels = 0;
-
-    // The palette of an active and of an inactive window must agree.
-    static Shown of(const QPlainTextEdit& editor) {
-        const QFontInfo font(editor.font());
-        const QPalette& palette = editor.palette();
-        const bool groupsAgree = palette.color(QPalette::Active, QPalette::Text) ==
-                                     palette.color(QPalette::Inactive, QPalette::Text) &&
-                                 palette.color(QPalette::Active, QPalette::Base) ==
-                                     palette.color(QPalette::Inactive, QPalette::Base);
-        return {font.family(),
-                font.pixelSize(),
-                font.weight(),
-                font.italic(),
-                groupsAgree ? palette.color(QPalette::Active, QPalette::Text) : QColor(),
-                groupsAgree ? palette.color(QPalette::Active, QPalette::Base) : QColor(),
-                qRound(editor.tabStopDistance())};
-    }
-    bool operator==(const Shown& other) const {
-        return family == other.family && pixelSize == other.pixelSize && weight == other.weight &&
-               italic == other.italic && text == other.text && background == other.background &&
-               tabStopPixels == other.tabStopPixels;
-    }
-};
-
-char* toString(const Shown& shown) {
-    return qstrdup(QStringLiteral("{%1, %2 px, weight %3%4, text %5, background %6, tab %7 px}")
-                       .arg(shown.family)
-                       .arg(shown.pixelSize)
-                       .arg(shown.weight)
-                       .arg(QLatin1String(shown.italic ? ", italic" : ""), shown.text.name(),
-                            shown.background.name())
-                       .arg(shown.tabStopPixels)
-                       .toLocal8Bit()
-                       .constData());
-}
 
 // A new editor, made as a window of `kind` makes it, with the profile applied before it shows.
 std::unique_ptr<QPlainTextEdit> newWindow(CSettingsStore& settings, WindowKind kind,
@@ -111,7 +67,7 @@ int countPixels(const QImage& image, const QRect& area, const QColor& color) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Shown)
+Q_DECLARE_METATYPE(ShownStyle)
 
 class TestViewStyle : public QObject {
     Q_OBJECT
@@ -152,19 +108,19 @@ void TestViewStyle::cleanup() {
 void TestViewStyle::newWindowShows_data() {
     QTest::addColumn<WindowKind>("kind");
     QTest::addColumn<QList<Stored>>("stored");
-    QTest::addColumn<Shown>("expected");
+    QTest::addColumn<ShownStyle>("expected");
 
     // Tab stops of the system font, whose average width only the dialog units define; the
     // fixed-pitch rows below check the conversion itself.
     const QFontInfo system(systemFont);
     const auto systemShown = [&](const QColor& text, const QColor& background) {
-        return Shown{system.family(),
-                     system.pixelSize(),
-                     system.weight(),
-                     system.italic(),
-                     text,
-                     background,
-                     CViewStyle::tabStopDistance(32, systemFont)};
+        return ShownStyle{system.family(),
+                          system.pixelSize(),
+                          system.weight(),
+                          system.italic(),
+                          text,
+                          background,
+                          CViewStyle::tabStopDistance(32, systemFont)};
     };
     const QList<std::pair<const char*, WindowKind>> kinds{{"Local", WindowKind::Local},
                                                           {"Remote", WindowKind::Remote},
@@ -198,13 +154,13 @@ void TestViewStyle::newWindowShows_data() {
     serifFont.setBold(true);
     serifFont.setItalic(true);
     QTest::newRow("stored font") << WindowKind::Document << fontValues("Document\\Font", serif)
-                                 << Shown{QStringLiteral("DejaVu Serif"),
-                                          20,
-                                          700,
-                                          true,
-                                          Qt::black,
-                                          Qt::white,
-                                          CViewStyle::tabStopDistance(32, serifFont)};
+                                 << ShownStyle{QStringLiteral("DejaVu Serif"),
+                                               20,
+                                               700,
+                                               true,
+                                               Qt::black,
+                                               Qt::white,
+                                               CViewStyle::tabStopDistance(32, serifFont)};
 
     LogicalFont noFont = serif;
     noFont.height = -1;
@@ -219,13 +175,13 @@ void TestViewStyle::newWindowShows_data() {
     longFont.setPixelSize(14);
     QTest::newRow("face name of 40 characters, cut to 31, finds its face")
         << WindowKind::Local << fontValues("Local\\Font", longFace)
-        << Shown{TestFonts::kLongFamily,
-                 14,
-                 400,
-                 false,
-                 Qt::black,
-                 Qt::white,
-                 CViewStyle::tabStopDistance(32, longFont)};
+        << ShownStyle{TestFonts::kLongFamily,
+                      14,
+                      400,
+                      false,
+                      Qt::black,
+                      Qt::white,
+                      CViewStyle::tabStopDistance(32, longFont)};
 
     const QList<Stored> colours{
         number("Local\\Colors", "TextRValue", 10),  number("Local\\Colors", "TextGValue", 20),
@@ -251,24 +207,24 @@ void TestViewStyle::newWindowShows_data() {
             << WindowKind::Document
             << fontValues("Document\\Font", mono) +
                    QList<Stored>{number("Document\\TabStops", "TabStops", units)}
-            << Shown{QStringLiteral("DejaVu Sans Mono"),
-                     13,
-                     400,
-                     false,
-                     Qt::black,
-                     Qt::white,
-                     pixels};
+            << ShownStyle{QStringLiteral("DejaVu Sans Mono"),
+                          13,
+                          400,
+                          false,
+                          Qt::black,
+                          Qt::white,
+                          pixels};
     }
 }
 
 void TestViewStyle::newWindowShows() {
     QFETCH(WindowKind, kind);
     QFETCH(QList<Stored>, stored);
-    QFETCH(Shown, expected);
+    QFETCH(ShownStyle, expected);
 
     QVERIFY(StyleTestSupport::storeValues(settings(), stored));
     const auto editor = newWindow(settings(), kind);
-    QCOMPARE(Shown::of(*editor), expected);
+    QCOMPARE(ShownStyle::of(*editor), expected);
     // The text is laid out with that spacing: a tab at the start of a line reaches the first
     // stop.
     editor->resize(600, 200);
