@@ -4,6 +4,7 @@
 #include "base/KivMessages.h"
 #include "chat/CKivView.h"
 #include "chat/CViewSetup.h"
+#include "document/CDocumentPrinting.h"
 #include "frame/CAboutDialog.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
@@ -41,19 +42,12 @@ constexpr qint64 kLargestDocument = 0xFFFFF;
 bool comesLater(int command) {
     using namespace Command;
     switch (command) {
-    case FileSave:
-    case FileSaveAs:
     case FingerWindow:
     case WhoisWindow:
-    case Print:
-    case PrintPreview:
-    case PrintSetup:
     case SaveFontColorTabSettings:
     case SetFont:
     case SetBackgroundColor:
     case SetTabStops:
-    case WordWrap:
-    case Snapshot:
         return true;
     default:
         return false;
@@ -64,7 +58,9 @@ bool comesLater(int command) {
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty || command == AreYouStillThere || command == Send;
+           command == Delete || command == Empty || command == AreYouStillThere ||
+           command == Send || command == FileSave || command == FileSaveAs || command == Snapshot ||
+           command == WordWrap || command == Print || command == PrintPreview;
 }
 
 } // namespace
@@ -104,6 +100,16 @@ CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
             frame.get(), QString(), QString(),
             QStringLiteral("Kiv Text Files (*.kiv *.txt);;Readme Files (*.me *.1st readme*);;"
                            "All Files (*)"));
+    };
+    askSaveFile = [this](const QString& suggestedPath) {
+        QFileDialog dialog(frame.get(), QStringLiteral("Save As"));
+        dialog.setObjectName(QStringLiteral("saveAsDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(
+            {QStringLiteral("Kiv Text Files (*.kiv *.txt)"), QStringLiteral("All Files (*)")});
+        dialog.selectFile(suggestedPath);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     const QFileInfo database(store.databasePath());
     recent = std::make_unique<CRecentFileList>(database.dir().filePath(QStringLiteral("kiv.ini")));
@@ -217,8 +223,10 @@ void CKivApp::CloseWindowsOfKind(int kind) {
         CKivView* view = windowTable.at(slot);
         if (!view || (kind >= 0 && int(view->kind()) != kind))
             continue;
-        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
-            child->close();
+        // A window kept open (Cancel at its save question) stops the others closing too.
+        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget());
+            child && !child->close())
+            return;
     }
 }
 
@@ -301,12 +309,28 @@ CKivView* CKivApp::OpenDocumentFile(const QString& path) {
     }
     nextWindowKind = WindowKind::Document;
     CKivView* view = createView();
-    // Documents are Kiv's single-byte text: every byte is one character.
-    view->setPlainText(QString::fromLatin1(file.readAll()));
-    view->document()->setModified(false);
-    view->kivDocument().setTitle(QFileInfo(file).fileName());
+    view->kivDocument().OnOpenDocument(path, file.readAll());
     recent->add(path);
     return view;
+}
+
+CKivView* CKivApp::newDocumentWindow() {
+    nextWindowKind = WindowKind::Document;
+    return NewDocument();
+}
+
+QString CKivApp::askSaveAsPath(const QString& suggestedPath) {
+    return askSaveFile ? askSaveFile(suggestedPath) : QString();
+}
+
+void CKivApp::documentSaved(const QString& path) {
+    recent->add(path);
+}
+
+CDocumentPrinting& CKivApp::printing() {
+    if (!documentPrinting)
+        documentPrinting = std::make_unique<CDocumentPrinting>();
+    return *documentPrinting;
 }
 
 void CKivApp::OpenRemoteWindow(bool prompt, SocketId acceptedSocket) {
@@ -471,6 +495,10 @@ CommandState CKivApp::commandState(int command) const {
     case Command::FileClose:
         state.enabled = frame && frame->mdiArea()->currentSubWindow();
         break;
+    case Command::Print:
+    case Command::PrintPreview:
+        state.enabled = lastActiveView != nullptr;
+        break;
     case Command::AnsweringMachine:
         state.checked = answeringMachine.on;
         break;
@@ -534,6 +562,17 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::CopyLocalIp:
         CopyLocalIP(localAddress.known, localAddress.text);
+        break;
+    case Command::Print:
+        if (lastActiveView)
+            printing().print(*lastActiveView, frame.get());
+        break;
+    case Command::PrintPreview:
+        if (lastActiveView)
+            printing().preview(*lastActiveView, frame.get());
+        break;
+    case Command::PrintSetup:
+        printing().setup(frame.get());
         break;
     case Command::LocalUserName:
         CLocalUserNameDialog(settings, frame.get()).exec();

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class CDocumentPrinting;
 class CKivView;
 class CTransferWindow;
 struct TransferServices;
@@ -43,6 +44,9 @@ public:
     using ConnectQuestion = std::function<bool(QString& address, QString& nickname)>;
     // The open-file dialog: the chosen path, or empty when cancelled.
     using OpenFileQuestion = std::function<QString()>;
+    // The Save As dialog, starting at the suggested path: the chosen path, or empty when
+    // cancelled.
+    using SaveFileQuestion = std::function<QString(const QString& suggestedPath)>;
 
     CKivApp(CSettingsStore& settings, CSoundPlayer& player,
             const CNetworkSettings& network = CNetworkSettings::fromEnvironment(),
@@ -91,6 +95,10 @@ public:
     void setNoCallsWarning(NoCallsWarning warning) { warnNoCalls = std::move(warning); }
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
     void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
+    void setSaveFileQuestion(SaveFileQuestion question) { askSaveFile = std::move(question); }
+    // Print, Print Preview and Print Setup, with the one printer they share (made when first
+    // needed).
+    CDocumentPrinting& printing();
     // Asks which file to send (Send...); an empty path when the user cancels.
     void setFileToSendQuestion(OpenFileQuestion question) { askFileToSend = std::move(question); }
 
@@ -133,6 +141,9 @@ private:
     void reportSocketError(const QString& caption, int code, SocketId socket) override;
     void setAnsweringView(CKivView* view) override;
     void answeringFinished() override;
+    CKivView* newDocumentWindow() override;
+    QString askSaveAsPath(const QString& suggestedPath) override;
+    void documentSaved(const QString& path) override;
 
     // What the main frame asks of the application.
     QStringList recentFileNames() const override;
@@ -166,6 +177,8 @@ private:
     ConnectQuestion askConnection;
     OpenFileQuestion askOpenFile;
     OpenFileQuestion askFileToSend;
+    SaveFileQuestion askSaveFile;
+    std::unique_ptr<CDocumentPrinting> documentPrinting;
     // Transfer windows are windows of their own; Kiv closes those still open when it ends.
     QList<QPointer<CTransferWindow>> transfers;
     std::unique_ptr<CRecentFileList> recent;

@@ -5,6 +5,7 @@
 #include "widgets/CommandTable.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
 
 CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), kivView(view) {
@@ -28,6 +29,16 @@ CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), 
             keys.append(QKeySequence(Qt::CTRL | Qt::Key_F4));
         action->setShortcuts(keys);
     }
+}
+
+// However the window is closed (its close box, Close, Ctrl+F4, a Close All command, Exit), a
+// modified text is offered to be saved first; Cancel keeps the window.
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (!kivView->kivDocument().SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
 }
 
 CChildFrame::~CChildFrame() {

@@ -5,8 +5,9 @@
 class CKivView;
 class CViewHost;
 
-// The MDI child window around one view. It shows the view's document title, and once it is
-// gone asks for the windows that remain to be arranged.
+// The MDI child window around one view. It shows the view's document title, asks whether to
+// save a modified text before it closes, and once it is gone asks for the windows that remain to
+// be arranged.
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 
@@ -15,6 +16,9 @@ public:
     ~CChildFrame() override;
 
     CKivView* view() const { return kivView; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     CViewHost& host;

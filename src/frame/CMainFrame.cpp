@@ -551,7 +551,14 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-    area->closeAllSubWindows();
+    // One window at a time: a window that stays open (Cancel at its save question) stops the
+    // end, and no other window asks.
+    for (QMdiSubWindow* child : area->subWindowList()) {
+        if (!child->close()) {
+            e->ignore();
+            return;
+        }
+    }
     if (!area->subWindowList().isEmpty()) {
         e->ignore(); // a window chose to stay open
         return;
