@@ -219,15 +219,21 @@ void CKivApp::RemoveWindow(CKivView* view) {
 void CKivApp::CloseWindowsOfKind(int kind) {
     if (windowTable.count() <= 0)
         return;
+    QList<QPointer<CChildFrame>> closing;
     for (int slot = 1; slot <= windowTable.highest(); ++slot) {
         CKivView* view = windowTable.at(slot);
         if (!view || (kind >= 0 && int(view->kind()) != kind))
             continue;
-        // A window kept open (Cancel at its save question) stops the others closing too.
-        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget());
-            child && !child->close())
-            return;
+        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
+            closing.append(child);
     }
+    // Every modified window asks first: Cancel at one keeps them all, and no later one asks.
+    for (const QPointer<CChildFrame>& child : closing)
+        if (child && !child->SaveModified())
+            return;
+    for (const QPointer<CChildFrame>& child : closing)
+        if (child)
+            child->closeAsAnswered();
 }
 
 // ---- views ----------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QMenu>
 
+#include <utility>
+
 CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), kivView(view) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
@@ -32,13 +34,23 @@ CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), 
 }
 
 // However the window is closed (its close box, Close, Ctrl+F4, a Close All command, Exit), a
-// modified text is offered to be saved first; Cancel keeps the window.
+// modified text is offered to be saved first, unless the closing command asked already; Cancel
+// keeps the window.
 void CChildFrame::closeEvent(QCloseEvent* event) {
-    if (!kivView->kivDocument().SaveModified()) {
+    if (!std::exchange(answered, false) && !SaveModified()) {
         event->ignore();
         return;
     }
     QMdiSubWindow::closeEvent(event);
+}
+
+bool CChildFrame::SaveModified() {
+    return kivView->kivDocument().SaveModified();
+}
+
+void CChildFrame::closeAsAnswered() {
+    answered = true;
+    close();
 }
 
 CChildFrame::~CChildFrame() {

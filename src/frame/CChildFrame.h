@@ -17,10 +17,17 @@ public:
 
     CKivView* view() const { return kivView; }
 
+    // Asks whether to save a modified text, as closing the window would. True when the window
+    // may close: its text was saved, was not modified, or the user chose not to save it.
+    bool SaveModified();
+    // Closes the window once SaveModified() said it may, without asking again.
+    void closeAsAnswered();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     CViewHost& host;
     CKivView* kivView;
+    bool answered = false;
 };

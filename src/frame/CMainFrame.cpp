@@ -2,6 +2,7 @@
 
 #include "base/CommandIds.h"
 #include "base/KivMessages.h"
+#include "frame/CChildFrame.h"
 #include "frame/CKeyboardIndicators.h"
 #include "frame/CMainFrameHost.h"
 #include "net/CIncomingCallDialog.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -551,14 +553,21 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-    // One window at a time: a window that stays open (Cancel at its save question) stops the
-    // end, and no other window asks.
-    for (QMdiSubWindow* child : area->subWindowList()) {
-        if (!child->close()) {
+    // Every modified window asks before any closes: Cancel at one question keeps Kiv running
+    // with all its windows and connections, and no later window asks.
+    QList<QPointer<CChildFrame>> children;
+    for (QMdiSubWindow* child : area->subWindowList())
+        if (auto* kivChild = qobject_cast<CChildFrame*>(child))
+            children.append(kivChild);
+    for (const QPointer<CChildFrame>& child : children) {
+        if (child && !child->SaveModified()) {
             e->ignore();
             return;
         }
     }
+    for (const QPointer<CChildFrame>& child : children)
+        if (child)
+            child->closeAsAnswered();
     if (!area->subWindowList().isEmpty()) {
         e->ignore(); // a window chose to stay open
         return;
