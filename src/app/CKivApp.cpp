@@ -217,17 +217,22 @@ void CKivApp::RemoveWindow(CKivView* view) {
 }
 
 void CKivApp::CloseWindowsOfKind(int kind) {
-    if (windowTable.count() <= 0)
-        return;
+    closeWindowsOfKinds({kind});
+}
+
+// Every modified window asks first, kind after kind and in slot order within a kind: Cancel at
+// one keeps them all open, and no later one asks. Then they close.
+void CKivApp::closeWindowsOfKinds(const QList<int>& kinds) {
     QList<QPointer<CChildFrame>> closing;
-    for (int slot = 1; slot <= windowTable.highest(); ++slot) {
-        CKivView* view = windowTable.at(slot);
-        if (!view || (kind >= 0 && int(view->kind()) != kind))
-            continue;
-        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
-            closing.append(child);
+    for (const int kind : kinds) {
+        for (int slot = 1; slot <= windowTable.highest(); ++slot) {
+            CKivView* view = windowTable.at(slot);
+            if (!view || (kind >= 0 && int(view->kind()) != kind))
+                continue;
+            if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
+                closing.append(child);
+        }
     }
-    // Every modified window asks first: Cancel at one keeps them all, and no later one asks.
     for (const QPointer<CChildFrame>& child : closing)
         if (child && !child->SaveModified())
             return;
@@ -552,9 +557,8 @@ void CKivApp::OnCommand(int command) {
         frame->tile(tileHorizontally);
         break;
     case Command::CloseAllRemoteWindows:
-        CloseWindowsOfKind(int(WindowKind::Remote));
-        CloseWindowsOfKind(int(WindowKind::Finger));
-        CloseWindowsOfKind(int(WindowKind::Whois));
+        closeWindowsOfKinds(
+            {int(WindowKind::Remote), int(WindowKind::Finger), int(WindowKind::Whois)});
         break;
     case Command::CloseAllDocumentWindows:
         CloseWindowsOfKind(int(WindowKind::Document));

@@ -153,6 +153,8 @@ private:
     void openTransferWindow(SocketId connection) override;
     void startAnswering(const QByteArray& header) override;
 
+    // Closes the views of `kinds` (every view for a negative kind), or none when one stays open.
+    void closeWindowsOfKinds(const QList<int>& kinds);
     // A new view of the next window kind in its child frame.
     CKivView* createView();
     void loadWindowAndToolSettings();

@@ -555,19 +555,22 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) {
     // Every modified window asks before any closes: Cancel at one question keeps Kiv running
     // with all its windows and connections, and no later window asks.
-    QList<QPointer<CChildFrame>> children;
+    QList<QPointer<QMdiSubWindow>> children;
     for (QMdiSubWindow* child : area->subWindowList())
-        if (auto* kivChild = qobject_cast<CChildFrame*>(child))
-            children.append(kivChild);
-    for (const QPointer<CChildFrame>& child : children) {
-        if (child && !child->SaveModified()) {
+        children.append(child);
+    for (const QPointer<QMdiSubWindow>& child : children) {
+        auto* kivChild = qobject_cast<CChildFrame*>(child.data());
+        if (kivChild && !kivChild->SaveModified()) {
             e->ignore();
             return;
         }
     }
-    for (const QPointer<CChildFrame>& child : children)
-        if (child)
-            child->closeAsAnswered();
+    for (const QPointer<QMdiSubWindow>& child : children) {
+        if (auto* kivChild = qobject_cast<CChildFrame*>(child.data()))
+            kivChild->closeAsAnswered();
+        else if (child)
+            child->close();
+    }
     if (!area->subWindowList().isEmpty()) {
         e->ignore(); // a window chose to stay open
         return;

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -506,6 +508,26 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("First line of the document")), qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\n\\s+Indented second line"))),
                  qPrintable(text));
+    }
+
+    // Print Preview lays the text out on the pages it would print on.
+    void printPreviewShowsThePages() {
+        CKivView* view = kiv->app->NewDocument();
+        QString text;
+        for (int line = 1; line <= 200; ++line)
+            text += QStringLiteral("line %1\n").arg(line);
+        view->setPlainText(text);
+        QApplication::setActiveWindow(kiv->app->mainFrame());
+        view->setFocus();
+        QTRY_COMPARE(kiv->app->activeView(), view);
+        int pages = 0;
+        whenDialogShows<QPrintPreviewDialog>(this, [&pages](QPrintPreviewDialog* dialog) {
+            if (auto* preview = dialog->findChild<QPrintPreviewWidget*>())
+                pages = preview->pageCount();
+            dialog->reject();
+        });
+        kiv->app->OnCommand(Command::PrintPreview);
+        QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
     }
 
 private:
