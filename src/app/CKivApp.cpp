@@ -106,8 +106,13 @@ CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
         dialog.setObjectName(QStringLiteral("saveAsDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters(
-            {QStringLiteral("Kiv Text Files (*.kiv *.txt)"), QStringLiteral("All Files (*)")});
+        const QString kivFiles = QStringLiteral("Kiv Text Files (*.kiv *.txt)");
+        const QString allFiles = QStringLiteral("All Files (*)");
+        dialog.setNameFilters({kivFiles, allFiles});
+        // A file of another kind (README, notes.md) is shown among its neighbours.
+        const bool kivFile = suggestedPath.endsWith(QLatin1String(".kiv"), Qt::CaseInsensitive) ||
+                             suggestedPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+        dialog.selectNameFilter(kivFile || !QFileInfo::exists(suggestedPath) ? kivFiles : allFiles);
         dialog.selectFile(suggestedPath);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };

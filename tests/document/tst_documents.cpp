@@ -431,6 +431,20 @@ private Q_SLOTS:
         local->OnCommand(Command::FileSaveAs);
         QCOMPARE(contentsOf(chatPath), bytes("caf\xe9\r\ntab\there"));
         QVERIFY(local->title().startsWith(QStringLiteral("Local Broadcast Window")));
+
+        // A copy of a document is written as the document's own file is.
+        const QByteArray file("caf\xe9\r\nbare\rend", 16);
+        const QString original = kiv->folder.filePath(QStringLiteral("latin1.txt"));
+        QVERIFY(writeFile(original, file));
+        CKivView* document = kiv->app->OpenDocumentFile(original);
+        QVERIFY(document);
+        document->OnCommand(Command::Snapshot);
+        CKivView* documentCopy = kiv->app->lastCreatedView();
+        QCOMPARE(documentCopy->title(), QStringLiteral("Kiv3"));
+        const QString copyPath = kiv->folder.filePath(QStringLiteral("copy.txt"));
+        kiv->app->setSaveFileQuestion([copyPath](const QString&) { return copyPath; });
+        documentCopy->OnCommand(Command::FileSave);
+        QCOMPARE(contentsOf(copyPath), file);
     }
 
     // Word Wrap twice leaves the text, the selection, the font, the colours and the tab stops as
