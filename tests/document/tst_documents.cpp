@@ -447,6 +447,24 @@ private Q_SLOTS:
         QCOMPARE(contentsOf(copyPath), file);
     }
 
+    // A lookup window's answer saves as UTF-8 with CR LF line breaks, and so does its Snapshot.
+    void lookupWindowsSaveUtf8WithCrLf() {
+        FakeViewHost host;
+        CViewSetup whois;
+        whois.kind = WindowKind::Whois;
+        CKivView view(host, whois);
+        QTextCursor(view.document()).insertText(QStringLiteral("Domain: b\u00fccher.example\nOK"));
+        QVERIFY(view.kivDocument().isModified()); // text put in by Kiv marks the window too
+        const DecodedText text = view.windowText();
+        QCOMPARE(TextFileCodec::encode(text.text, text.format), bytes("Domain: b\xc3\xbc"
+                                                                      "cher.example\r\nOK"));
+        view.OnCommand(Command::Snapshot);
+        QCOMPARE(host.documents.size(), size_t(1));
+        const DecodedText copy = host.documents.front()->windowText();
+        QCOMPARE(TextFileCodec::encode(copy.text, copy.format),
+                 TextFileCodec::encode(text.text, text.format));
+    }
+
     // Word Wrap twice leaves the text, the selection, the font, the colours and the tab stops as
     // they were; the command is checked while lines wrap, and only a document has it.
     void wordWrapTwice() {
