@@ -82,7 +82,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void init() {
-        kiv = std::make_unique<KivCopy>("127.0.0.201");
+        kiv = std::make_unique<KivCopy>("127.0.0.202");
         QVERIFY(kiv->app->InitInstance({}));
         kiv->app->setOpenFileQuestion([] { return QString(); });
     }
