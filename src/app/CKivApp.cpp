@@ -4,6 +4,7 @@
 #include "base/KivMessages.h"
 #include "chat/CKivView.h"
 #include "chat/CViewSetup.h"
+#include "document/CDocumentPrinting.h"
 #include "frame/CAboutDialog.h"
 #include "frame/CChildFrame.h"
 #include "frame/CMainFrame.h"
@@ -42,30 +43,15 @@ namespace {
 // Documents are plain text; larger files than an edit control holds are not opened.
 constexpr qint64 kLargestDocument = 0xFFFFF;
 
-// Commands whose windows and dialogs are not part of Kiv yet: they stay greyed until then.
-bool comesLater(int command) {
-    using namespace Command;
-    switch (command) {
-    case FileSave:
-    case FileSaveAs:
-    case Print:
-    case PrintPreview:
-    case PrintSetup:
-    case WordWrap:
-    case Snapshot:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Commands that only a view carries out; with no active view they are greyed.
 bool isViewCommand(int command) {
     using namespace Command;
     return command == Copy || command == Cut || command == Paste || command == Undo ||
            command == Delete || command == Empty || command == AreYouStillThere ||
            command == Send || command == SetFont || command == SetBackgroundColor ||
-           command == SetTabStops;
+           command == SetTabStops || command == FileSave || command == FileSaveAs ||
+           command == Snapshot || command == WordWrap || command == Print ||
+           command == PrintPreview;
 }
 
 } // namespace
@@ -116,6 +102,21 @@ CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
             frame.get(), QString(), QString(),
             QStringLiteral("Kiv Text Files (*.kiv *.txt);;Readme Files (*.me *.1st readme*);;"
                            "All Files (*)"));
+    };
+    askSaveFile = [this](const QString& suggestedPath) {
+        QFileDialog dialog(frame.get(), QStringLiteral("Save As"));
+        dialog.setObjectName(QStringLiteral("saveAsDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        const QString kivFiles = QStringLiteral("Kiv Text Files (*.kiv *.txt)");
+        const QString allFiles = QStringLiteral("All Files (*)");
+        dialog.setNameFilters({kivFiles, allFiles});
+        // A file of another kind (README, notes.md) is shown among its neighbours.
+        const bool kivFile = suggestedPath.endsWith(QLatin1String(".kiv"), Qt::CaseInsensitive) ||
+                             suggestedPath.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
+        dialog.selectNameFilter(kivFile || !QFileInfo::exists(suggestedPath) ? kivFiles : allFiles);
+        dialog.selectFile(suggestedPath);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     const QFileInfo database(store.databasePath());
     recent = std::make_unique<CRecentFileList>(database.dir().filePath(QStringLiteral("kiv.ini")));
@@ -223,15 +224,28 @@ void CKivApp::RemoveWindow(CKivView* view) {
 }
 
 void CKivApp::CloseWindowsOfKind(int kind) {
-    if (windowTable.count() <= 0)
-        return;
-    for (int slot = 1; slot <= windowTable.highest(); ++slot) {
-        CKivView* view = windowTable.at(slot);
-        if (!view || (kind >= 0 && int(view->kind()) != kind))
-            continue;
-        if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
-            child->close();
+    closeWindowsOfKinds({kind});
+}
+
+// Every modified window asks first, kind after kind and in slot order within a kind: Cancel at
+// one keeps them all open, and no later one asks. Then they close.
+void CKivApp::closeWindowsOfKinds(const QList<int>& kinds) {
+    QList<QPointer<CChildFrame>> closing;
+    for (const int kind : kinds) {
+        for (int slot = 1; slot <= windowTable.highest(); ++slot) {
+            CKivView* view = windowTable.at(slot);
+            if (!view || (kind >= 0 && int(view->kind()) != kind))
+                continue;
+            if (auto* child = qobject_cast<CChildFrame*>(view->parentWidget()))
+                closing.append(child);
+        }
     }
+    for (const QPointer<CChildFrame>& child : closing)
+        if (child && !child->SaveModified())
+            return;
+    for (const QPointer<CChildFrame>& child : closing)
+        if (child)
+            child->closeAsAnswered();
 }
 
 // ---- views ----------------------------------------------------------------------------------
@@ -317,12 +331,28 @@ CKivView* CKivApp::OpenDocumentFile(const QString& path) {
     }
     nextWindowKind = WindowKind::Document;
     CKivView* view = createView();
-    // Documents are Kiv's single-byte text: every byte is one character.
-    view->setPlainText(QString::fromLatin1(file.readAll()));
-    view->document()->setModified(false);
-    view->kivDocument().setTitle(QFileInfo(file).fileName());
+    view->kivDocument().OnOpenDocument(path, file.readAll());
     recent->add(path);
     return view;
+}
+
+CKivView* CKivApp::newDocumentWindow() {
+    nextWindowKind = WindowKind::Document;
+    return NewDocument();
+}
+
+QString CKivApp::askSaveAsPath(const QString& suggestedPath) {
+    return askSaveFile ? askSaveFile(suggestedPath) : QString();
+}
+
+void CKivApp::documentSaved(const QString& path) {
+    recent->add(path);
+}
+
+CDocumentPrinting& CKivApp::printing() {
+    if (!documentPrinting)
+        documentPrinting = std::make_unique<CDocumentPrinting>();
+    return *documentPrinting;
 }
 
 void CKivApp::OpenRemoteWindow(bool prompt, SocketId acceptedSocket) {
@@ -483,7 +513,7 @@ CommandState CKivApp::commandState(int command) const {
     if (lastActiveView && lastActiveView->handlesCommand(command))
         return lastActiveView->commandState(command);
     CommandState state;
-    state.enabled = !comesLater(command) && !isViewCommand(command);
+    state.enabled = !isViewCommand(command);
     switch (command) {
     case Command::LocalBroadcastWindow:
         state.enabled = !localWindowOpen();
@@ -496,6 +526,10 @@ CommandState CKivApp::commandState(int command) const {
         break;
     case Command::FileClose:
         state.enabled = frame && frame->mdiArea()->currentSubWindow();
+        break;
+    case Command::Print:
+    case Command::PrintPreview:
+        state.enabled = lastActiveView != nullptr;
         break;
     case Command::AnsweringMachine:
         state.checked = answeringMachine.on;
@@ -553,9 +587,8 @@ void CKivApp::OnCommand(int command) {
         frame->tile(tileHorizontally);
         break;
     case Command::CloseAllRemoteWindows:
-        CloseWindowsOfKind(int(WindowKind::Remote));
-        CloseWindowsOfKind(int(WindowKind::Finger));
-        CloseWindowsOfKind(int(WindowKind::Whois));
+        closeWindowsOfKinds(
+            {int(WindowKind::Remote), int(WindowKind::Finger), int(WindowKind::Whois)});
         break;
     case Command::CloseAllDocumentWindows:
         CloseWindowsOfKind(int(WindowKind::Document));
@@ -569,6 +602,17 @@ void CKivApp::OnCommand(int command) {
         break;
     case Command::CopyLocalIp:
         CopyLocalIP(localAddress.known, localAddress.text);
+        break;
+    case Command::Print:
+        if (lastActiveView)
+            printing().print(*lastActiveView, frame.get());
+        break;
+    case Command::PrintPreview:
+        if (lastActiveView)
+            printing().preview(*lastActiveView, frame.get());
+        break;
+    case Command::PrintSetup:
+        printing().setup(frame.get());
         break;
     case Command::LocalUserName:
         CLocalUserNameDialog(settings, frame.get()).exec();

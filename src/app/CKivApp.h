@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class CDocumentPrinting;
 class CKivView;
 class CTransferWindow;
 struct TransferServices;
@@ -47,6 +48,9 @@ public:
     using LookupQuestion = std::function<bool(WindowKind kind, LookupAddress& address)>;
     // The open-file dialog: the chosen path, or empty when cancelled.
     using OpenFileQuestion = std::function<QString()>;
+    // The Save As dialog, starting at the suggested path: the chosen path, or empty when
+    // cancelled.
+    using SaveFileQuestion = std::function<QString(const QString& suggestedPath)>;
 
     CKivApp(CSettingsStore& settings, CSoundPlayer& player,
             const CNetworkSettings& network = CNetworkSettings::fromEnvironment(),
@@ -98,6 +102,10 @@ public:
     void setConnectQuestion(ConnectQuestion question) { askConnection = std::move(question); }
     void setOpenFileQuestion(OpenFileQuestion question) { askOpenFile = std::move(question); }
     void setLookupQuestion(LookupQuestion question) { askLookup = std::move(question); }
+    void setSaveFileQuestion(SaveFileQuestion question) { askSaveFile = std::move(question); }
+    // Print, Print Preview and Print Setup, with the one printer they share (made when first
+    // needed).
+    CDocumentPrinting& printing();
     // Asks which file to send (Send...); an empty path when the user cancels.
     void setFileToSendQuestion(OpenFileQuestion question) { askFileToSend = std::move(question); }
 
@@ -140,6 +148,9 @@ private:
     void reportSocketError(const QString& caption, int code, SocketId socket) override;
     void setAnsweringView(CKivView* view) override;
     void answeringFinished() override;
+    CKivView* newDocumentWindow() override;
+    QString askSaveAsPath(const QString& suggestedPath) override;
+    void documentSaved(const QString& path) override;
 
     // What the main frame asks of the application.
     QStringList recentFileNames() const override;
@@ -149,6 +160,8 @@ private:
     void openTransferWindow(SocketId connection) override;
     void startAnswering(const QByteArray& header) override;
 
+    // Closes the views of `kinds` (every view for a negative kind), or none when one stays open.
+    void closeWindowsOfKinds(const QList<int>& kinds);
     // A new view of the next window kind in its child frame.
     CKivView* createView();
     void loadWindowAndToolSettings();
@@ -174,6 +187,8 @@ private:
     LookupQuestion askLookup;
     OpenFileQuestion askOpenFile;
     OpenFileQuestion askFileToSend;
+    SaveFileQuestion askSaveFile;
+    std::unique_ptr<CDocumentPrinting> documentPrinting;
     // Transfer windows are windows of their own; Kiv closes those still open when it ends.
     QList<QPointer<CTransferWindow>> transfers;
     std::unique_ptr<CRecentFileList> recent;

@@ -29,7 +29,7 @@
 #include <QTimerEvent>
 
 CKivView::CKivView(CViewHost& viewHost, const CViewSetup& setup, QWidget* parent)
-    : QPlainTextEdit(parent), host(viewHost), windowKind(setup.kind),
+    : QPlainTextEdit(parent), host(viewHost), windowKind(setup.kind), doc(*this, viewHost),
       socketId(setup.kind == WindowKind::Remote ? setup.acceptedSocket : kNoSocket),
       peerAddressToCall(setup.peerAddress), peerNickname(setup.peerName),
       viewStyle(setup.style, font()) {
@@ -335,6 +335,10 @@ bool CKivView::handlesCommand(int command) const {
     case Command::SetFont:
     case Command::SetBackgroundColor:
     case Command::SetTabStops:
+    case Command::FileSave:
+    case Command::FileSaveAs:
+    case Command::Snapshot:
+    case Command::WordWrap:
         return true;
     default:
         return false;
@@ -381,7 +385,14 @@ CommandState CKivView::commandState(int command) const {
     case Command::SetFont:
     case Command::SetBackgroundColor:
     case Command::SetTabStops:
+    case Command::FileSave:
+    case Command::FileSaveAs:
+    case Command::Snapshot:
         state.enabled = true;
+        break;
+    case Command::WordWrap:
+        state.enabled = windowKind == WindowKind::Document;
+        state.checked = state.enabled && wordWrap();
         break;
     default:
         break;
@@ -413,6 +424,22 @@ void CKivView::OnCommand(int command) {
             viewStyle.applyTo(*this);
         return;
     }
+    switch (command) {
+    case Command::FileSave:
+        doc.OnFileSave();
+        return;
+    case Command::FileSaveAs:
+        doc.OnFileSaveAs();
+        return;
+    case Command::Snapshot:
+        snapshot();
+        return;
+    case Command::WordWrap:
+        toggleWordWrap();
+        return;
+    default:
+        break;
+    }
     if (!handlesCommand(command) || !CanEdit(true))
         return;
     switch (command) {
@@ -433,6 +460,56 @@ void CKivView::OnCommand(int command) {
     }
     if (editing)
         editing->settleSelection();
+}
+
+// ---- the window's text as a document ----------------------------------------------------------
+
+DecodedText CKivView::windowText() const {
+    // Chat text is single-byte, with CR LF line breaks as peers send them.
+    constexpr TextFileFormat chatFormat{TextEncoding::Latin1, false, LineEnd::CrLf, true};
+    switch (windowKind) {
+    case WindowKind::Local:
+        return {TextFileCodec::decodeAs(broadcast->text().text(), chatFormat), chatFormat};
+    case WindowKind::Remote:
+        return {TextFileCodec::decodeAs(remote->mirror().text().text(), chatFormat), chatFormat};
+    case WindowKind::Finger:
+    case WindowKind::Whois:
+        return {editorText(), {TextEncoding::Utf8, false, LineEnd::CrLf, false}};
+    case WindowKind::Document:
+        break;
+    }
+    return {editorText(), doc.format()};
+}
+
+QString CKivView::editorText() const {
+    // The raw text keeps every character (plain text turns U+00A0 into a space); its paragraph
+    // separators are the line breaks.
+    QString text = QPlainTextEdit::document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// A copy of the whole text in a new, untitled Document window, styled as documents are. A copy
+// of a chat or lookup window is written as UTF-8 with the CR LF line breaks that the window's
+// text has; a copy of a document as its file is.
+void CKivView::snapshot() {
+    DecodedText copy = windowText();
+    if (windowKind != WindowKind::Document)
+        copy.format.encoding = TextEncoding::Utf8;
+    CKivView* target = host.newDocumentWindow();
+    if (!target)
+        return;
+    target->kivDocument().setText(copy.text, copy.format);
+    target->kivDocument().setModified(!copy.text.isEmpty());
+}
+
+// Qt's editor keeps its text, selection, font, colours and tab stops when its wrapping changes.
+void CKivView::toggleWordWrap() {
+    if (windowKind != WindowKind::Document)
+        return;
+    setLineWrapMode(wordWrap() ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    ensureCursorVisible();
+    Q_EMIT commandStatesChanged();
 }
 
 // ---- start and titles -----------------------------------------------------------------------

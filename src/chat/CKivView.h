@@ -5,6 +5,7 @@
 #include "base/WindowKind.h"
 #include "chat/CKivDoc.h"
 #include "chat/CViewSetup.h"
+#include "document/TextFileCodec.h"
 #include "net/SocketId.h"
 #include "style/CViewStyle.h"
 
@@ -71,6 +72,14 @@ public:
     // Other kinds: nothing.
     void insertAtEnd(const QByteArray& bytes);
 
+    // The window's text as a file holds it, and that file's format: a Document window's in its
+    // file's format; the Local Broadcast Window's and a Remote Chat Window's single-byte text
+    // exactly (Latin-1, CR LF, a Remote window's without its soft breaks); a lookup window's as
+    // UTF-8 with CR LF.
+    DecodedText windowText() const;
+    // Document windows: long lines wrap at the window's edge instead of scrolling sideways.
+    bool wordWrap() const { return lineWrapMode() != QPlainTextEdit::NoWrap; }
+
     // The Local Broadcast Window's context menu: the edit commands with their enabling rules.
     QMenu* createEditMenu(QWidget* parent);
 
@@ -114,6 +123,9 @@ private:
     void handleSocketEvent(QEvent::Type type, int code, SocketId socket);
     QString peerName() const;
     QString peerAddressForTransfer() const;
+    void snapshot();
+    void toggleWordWrap();
+    QString editorText() const;
     bool hasSelection() const;
     bool clipboardHasText() const;
 

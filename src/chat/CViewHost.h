@@ -54,4 +54,11 @@ public:
 
     // Asks for a file and sends it to the copy at `peerAddress`, in a transfer window of its own.
     virtual void sendFileTo(const QString& peerAddress) = 0;
+
+    // Documents. A new, untitled Document window (Snapshot puts a copy of a window's text there).
+    virtual CKivView* newDocumentWindow() = 0;
+    // Asks where to save a window's text, starting at `suggestedPath`; empty when cancelled.
+    virtual QString askSaveAsPath(const QString& suggestedPath) = 0;
+    // A window's text was saved to `path`: it joins the recent files.
+    virtual void documentSaved(const QString& path) = 0;
 };

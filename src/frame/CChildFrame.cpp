@@ -5,7 +5,10 @@
 #include "widgets/CommandTable.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QMenu>
+
+#include <utility>
 
 CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), kivView(view) {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -31,6 +34,26 @@ CChildFrame::CChildFrame(CViewHost& viewHost, CKivView* view) : host(viewHost), 
             keys.append(QKeySequence(Qt::CTRL | Qt::Key_F4));
         action->setShortcuts(keys);
     }
+}
+
+// However the window is closed (its close box, Close, Ctrl+F4, a Close All command, Exit), a
+// modified text is offered to be saved first, unless the closing command asked already; Cancel
+// keeps the window.
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (!std::exchange(answered, false) && !SaveModified()) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}
+
+bool CChildFrame::SaveModified() {
+    return kivView->kivDocument().SaveModified();
+}
+
+void CChildFrame::closeAsAnswered() {
+    answered = true;
+    close();
 }
 
 CChildFrame::~CChildFrame() {

@@ -5,8 +5,9 @@
 class CKivView;
 class CViewHost;
 
-// The MDI child window around one view. It shows the view's document title, and once it is
-// gone asks for the windows that remain to be arranged.
+// The MDI child window around one view. It shows the view's document title, asks whether to
+// save a modified text before it closes, and once it is gone asks for the windows that remain to
+// be arranged.
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 
@@ -16,7 +17,17 @@ public:
 
     CKivView* view() const { return kivView; }
 
+    // Asks whether to save a modified text, as closing the window would. True when the window
+    // may close: its text was saved, was not modified, or the user chose not to save it.
+    bool SaveModified();
+    // Closes the window once SaveModified() said it may, without asking again.
+    void closeAsAnswered();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     CViewHost& host;
     CKivView* kivView;
+    bool answered = false;
 };

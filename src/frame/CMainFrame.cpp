@@ -2,6 +2,7 @@
 
 #include "base/CommandIds.h"
 #include "base/KivMessages.h"
+#include "frame/CChildFrame.h"
 #include "frame/CKeyboardIndicators.h"
 #include "frame/CMainFrameHost.h"
 #include "net/CIncomingCallDialog.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -551,7 +553,24 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e) {
-    area->closeAllSubWindows();
+    // Every modified window asks before any closes: Cancel at one question keeps Kiv running
+    // with all its windows and connections, and no later window asks.
+    QList<QPointer<QMdiSubWindow>> children;
+    for (QMdiSubWindow* child : area->subWindowList())
+        children.append(child);
+    for (const QPointer<QMdiSubWindow>& child : children) {
+        auto* kivChild = qobject_cast<CChildFrame*>(child.data());
+        if (kivChild && !kivChild->SaveModified()) {
+            e->ignore();
+            return;
+        }
+    }
+    for (const QPointer<QMdiSubWindow>& child : children) {
+        if (auto* kivChild = qobject_cast<CChildFrame*>(child.data()))
+            kivChild->closeAsAnswered();
+        else if (child)
+            child->close();
+    }
     if (!area->subWindowList().isEmpty()) {
         e->ignore(); // a window chose to stay open
         return;

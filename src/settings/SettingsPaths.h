@@ -72,8 +72,8 @@ inline const QString kValueTabStops = QStringLiteral("TabStops");
 inline const QString kValueAnsweringMachine = QStringLiteral("AnsweringMachine"); // Tools
 // Tools: the whois server asked when a whois entry names none (a host name or address).
 inline const QString kValueWhoisServer = QStringLiteral("WhoisServer");
-inline const QString kValueLocalUserName = QStringLiteral("LocalUserName");       // User
-inline const QString kValueDownloadPath = QStringLiteral("DownloadPath");         // FileXfer
+inline const QString kValueLocalUserName = QStringLiteral("LocalUserName"); // User
+inline const QString kValueDownloadPath = QStringLiteral("DownloadPath");   // FileXfer
 inline const QString kValueIPAddress = QStringLiteral("IPAddress"); // AddressBook\<nickname>
 
 // "Software\ORV\Kiv\Window\<kind>\<section>", e.g. windowKindKey(kWindowKindLocal, kFontSubkey).

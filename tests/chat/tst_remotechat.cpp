@@ -9,6 +9,7 @@
 #include "base/KivMessages.h"
 #include "chat/CKivView.h"
 #include "chat/CRemoteChat.h"
+#include "frame/CChildFrame.h"
 #include "net/CManagedSocket.h"
 #include "net/CSocketManager.h"
 #include "net/WireFormat.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -390,6 +392,93 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("top\n") + QString::fromLatin1(line));
         QCOMPARE(view->toPlainText().remove(QLatin1Char('\n')).size(), 3 + line.size());
+    }
+
+    // Snapshot copies everything the window shows, the notice of a closed broadcast window
+    // included, into a new modified document, and leaves the window as it was.
+    void snapshotCopiesTheNotices() {
+        Kiv kiv;
+        CKivView* view = kiv.accept("Ann");
+        QVERIFY(view);
+        QVERIFY(kiv.peer(0).send(wireOf({ChatMessage::replace(0, 0, "hello\r\nworld"),
+                                         ChatMessage::withoutFields(Type::Kcpos),
+                                         ChatMessage::replace(0, 0, "again")})));
+        const QByteArray shown = "hello\r\nworld" + CRemoteMirror::closedNotice() + "again";
+        QVERIFY(waitUntil([&] { return view->remoteChat()->mirror().text().text() == shown; }));
+        const QString title = view->title();
+        view->OnCommand(Command::Snapshot);
+        QCOMPARE(kiv.host.documents.size(), size_t(1));
+        CKivView* copy = kiv.host.documents.front().get();
+        QCOMPARE(copy->kind(), WindowKind::Document);
+        QCOMPARE(copy->toPlainText(),
+                 QString::fromLatin1(shown).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        QVERIFY(copy->toPlainText().contains(QLatin1String("*** Remote user closed broadcast")));
+        QVERIFY(copy->kivDocument().isModified());
+        const DecodedText saved = copy->windowText();
+        QCOMPARE(TextFileCodec::encode(saved.text, saved.format), shown);
+        QCOMPARE(view->remoteChat()->mirror().text().text(), shown);
+        QCOMPARE(view->title(), title);
+    }
+
+    // Closing a Remote Chat Window that received text asks whether to save it while its call is
+    // still connected. Yes saves what the peer sent exactly, without the breaks that show a long
+    // line in pieces; Cancel keeps the window and its call.
+    void closingAsksToSaveFirst_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::newRow("yes") << QMessageBox::Yes;
+        QTest::newRow("no") << QMessageBox::No;
+        QTest::newRow("cancel") << QMessageBox::Cancel;
+    }
+    void closingAsksToSaveFirst() {
+        QFETCH(QMessageBox::StandardButton, answer);
+        Kiv kiv;
+        CKivView* view = kiv.accept("Bob");
+        QVERIFY(view);
+        QCOMPARE(kiv.peer(0).read(9, 5000).left(5), QByteArray("KCMOS"));
+        const QByteArray sent = "hi\r\n" + QByteArray(2500, 'x') + "\rbare";
+        QVERIFY(kiv.peer(0).send(ChatMessage::replace(0, 0, sent).encode()));
+        QVERIFY(waitUntil([&] { return view->remoteChat()->mirror().text().text() == sent; }));
+        QVERIFY(view->remoteChat()->mirror().softBreakCount() > 0);
+        QVERIFY(view->kivDocument().isModified());
+        // The window moves into a child frame of its own, which owns it from now on.
+        auto owned = std::find_if(kiv.views.begin(), kiv.views.end(),
+                                  [view](const auto& v) { return v.get() == view; });
+        auto* frame = new CChildFrame(kiv.host, owned->release());
+        kiv.views.erase(owned);
+        frame->show();
+        const SocketId connection = view->connection();
+        QTemporaryDir folder;
+        kiv.host.saveAsPath = folder.filePath(QStringLiteral("bob.txt"));
+        QStringList asked;
+        QString expected;
+        bool connectedWhileAsked = false;
+        CMessageBox::SetAnswerer([&](const CMessageBox::Request& request) {
+            asked << request.text;
+            expected = QStringLiteral("Save changes to %1?").arg(view->title());
+            connectedWhileAsked = kiv.sockets->IsOpen(connection);
+            return request.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
+        });
+        QPointer<CKivView> watched = view;
+        const bool closed = frame->close();
+        CMessageBox::SetAnswerer([](const CMessageBox::Request&) { return QMessageBox::Ok; });
+        QCOMPARE(asked, QStringList{expected});
+        QVERIFY(connectedWhileAsked);
+        QCOMPARE(closed, answer != QMessageBox::Cancel);
+        QCOMPARE(QFile::exists(kiv.host.saveAsPath), answer == QMessageBox::Yes);
+        if (answer == QMessageBox::Yes) {
+            QFile saved(kiv.host.saveAsPath);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), sent);
+        }
+        if (!closed) {
+            QVERIFY(kiv.sockets->IsOpen(connection));
+            delete frame;
+            return;
+        }
+        QVERIFY(waitUntil([&] { return watched.isNull(); }));
+        bool ended = false;
+        kiv.peer(0).read(1 << 20, 5000, &ended);
+        QVERIFY(ended); // the call ended once the window had gone
     }
 };
 

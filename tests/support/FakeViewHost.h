@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 // Stands in for the application around views built on their own: it keeps the views made, the
 // Local Broadcast Window, the socket manager a test gives it and the sounds asked for; the
 // answering machine is off. A test overrides what it wants to watch.
@@ -43,6 +46,19 @@ public:
     std::chrono::milliseconds answeringMachineDuration() const override { return {}; }
     QByteArray answeringMachineUserName() const override { return {}; }
     void sendFileTo(const QString& peerAddress) override { fileRecipients << peerAddress; }
+    // A Document window of its own, kept in `documents` and deleted with the host.
+    CKivView* newDocumentWindow() override {
+        CViewSetup setup;
+        setup.kind = WindowKind::Document;
+        documents.emplace_back(std::make_unique<CKivView>(*this, setup));
+        return documents.back().get();
+    }
+    QString askSaveAsPath(const QString&) override { return saveAsPath; }
+    void documentSaved(const QString& path) override { savedPaths << path; }
 
     QStringList fileRecipients;
+    // What Save As answers, and the paths saved to.
+    QString saveAsPath;
+    QStringList savedPaths;
+    std::vector<std::unique_ptr<CKivView>> documents;
 };
