@@ -64,13 +64,14 @@ void CLookupAnswer::scanForReferral(const QString& text) {
 }
 
 QString CLookupAnswer::startNextServer(const WhoisServer& server) {
+    // `server` may be the referral this answer holds: it is read before that is forgotten.
+    const QString introduction = (atLineStart ? QString() : QStringLiteral("\n")) +
+                                 QStringLiteral("\n% Referred to %1\n\n").arg(server.host);
     referredTo.reset();
     partialLine.clear();
     lineTooLong = false;
     lineEnds = CCrLfConverter();
     editorBreaks = CEditorLineBreaks();
-    const QString introduction = (atLineStart ? QString() : QStringLiteral("\n")) +
-                                 QStringLiteral("\n% Referred to %1\n\n").arg(server.host);
     atLineStart = true;
     return introduction;
 }

@@ -433,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(local->title().startsWith(QStringLiteral("Local Broadcast Window")));
 
         // A copy of a document is written as the document's own file is.
-        const QByteArray file("caf\xe9\r\nbare\rend", 16);
+        const QByteArray file("caf\xe9\r\nbare\rend");
         const QString original = kiv->folder.filePath(QStringLiteral("latin1.txt"));
         QVERIFY(writeFile(original, file));
         CKivView* document = kiv->app->OpenDocumentFile(original);
