@@ -22,11 +22,17 @@ bool WhoisServer::sameAs(const WhoisServer& other) const {
     return port == other.port && normalisedHost(host) == normalisedHost(other.host);
 }
 
+// Only the whois port: an answer must not be able to send Kiv, with the user's query, to any
+// other service a server names (a mail or web server on the user's own network, say).
 std::optional<WhoisServer> WhoisServer::fromReferralLine(QStringView line) {
     const QStringView trimmed = line.trimmed();
     for (const QLatin1StringView tag : {QLatin1StringView("refer:"), QLatin1StringView("whois:")}) {
-        if (trimmed.startsWith(tag, Qt::CaseInsensitive))
-            return fromText(trimmed.mid(tag.size()).trimmed());
+        if (!trimmed.startsWith(tag, Qt::CaseInsensitive))
+            continue;
+        const std::optional<WhoisServer> server = fromText(trimmed.mid(tag.size()).trimmed());
+        if (!server || server->port != Lookup::kWhoisPort)
+            return std::nullopt;
+        return server;
     }
     return std::nullopt;
 }

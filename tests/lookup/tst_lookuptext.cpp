@@ -225,8 +225,10 @@ private Q_SLOTS:
                                << "whois.nic.fr" << 43;
         QTest::newRow("any letter case, blanks before") << "  ReFeR: Whois.Example.NET "
                                                         << "Whois.Example.NET" << 43;
-        QTest::newRow("with a port") << "refer: whois.example.net:4343"
-                                     << "whois.example.net" << 4343;
+        QTest::newRow("with the whois port") << "refer: whois.example.net:43"
+                                             << "whois.example.net" << 43;
+        QTest::newRow("with another port: not followed") << "refer: 192.168.1.1:25"
+                                                         << "" << 0;
         QTest::newRow("as a whois URL") << "whois: whois://whois.example.net/"
                                         << "whois.example.net" << 43;
         QTest::newRow("an IPv4 address") << "refer: 192.0.2.7"
