@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Shots.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -46,13 +48,3 @@ private:
     QString name;
     Answer answerDialog;
 };
-
-// Saves a picture of `widget` as NAME.png in the folder named by KIV_SHOT_DIR, so that the dialogs
-// can be looked at as a test leaves them; does nothing when the variable is not set.
-inline void saveShot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("KIV_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
