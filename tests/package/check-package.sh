@@ -14,12 +14,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 deb=$(ls "$scratch"/out/kiv_*.deb)
 [ -f "$deb" ] || fail "no kiv_*.deb made"
 
-field() { dpkg-deb -f "$deb" "$1"; }
+# The control fields as dpkg-deb -I shows them (one leading blank before each).
+info=$(dpkg-deb -I "$deb")
+field() { sed -n "s/^ $1: //p" <<<"$info"; }
 [ "$(field Package)" = kiv ] || fail "package name is '$(field Package)'"
 depends=$(field Depends)
 echo "Depends: $depends"
 # The libraries the program and its sound module link, found by dpkg-shlibdeps, and a font.
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6 libqt6multimedia6 \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6svg6 libqt6multimedia6 libqt6printsupport6 \
     libsqlite3-0 libx11-6 fonts-dejavu-core; do
     grep -qE "(^|[ ,|])$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
