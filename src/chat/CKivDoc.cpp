@@ -91,13 +91,16 @@ std::optional<QByteArray> CKivDoc::fileBytes() {
 }
 
 // The file is written beside the old one and replaces it only once whole, so that a failed save
-// leaves the old file as it was.
+// leaves the old file as it was. Unbuffered, so that a write cut short (a full disk) is seen
+// here: a buffered write reports every byte taken, and its flush may write only part of them
+// without saying so.
 bool CKivDoc::saveTo(const QString& path) {
     const std::optional<QByteArray> bytes = fileBytes();
     if (!bytes)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(*bytes) != bytes->size() || !file.commit()) {
         CMessageBox::Show({&view, QStringLiteral("Failed to save document."), QStringLiteral("Kiv"),
                            QMessageBox::Ok, QMessageBox::Warning});
         return false;

@@ -26,11 +26,40 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray bytes(const char* text, qsizetype size = -1) {
     return size < 0 ? QByteArray(text) : QByteArray(text, size);
 }
+
+// While it lives, no file of this process may grow past `bytes` (root included): a write beyond
+// fails with EFBIG instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        set = ::getrlimit(RLIMIT_FSIZE, &old) == 0;
+        rlimit limited = old;
+        limited.rlim_cur = bytes;
+        set = set && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set)
+            ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isSet() const { return set; }
+
+private:
+    rlimit old{};
+    bool set = false;
+    void (*oldHandler)(int) = SIG_DFL;
+};
 
 QByteArray contentsOf(const QString& path) {
     QFile file(path);
@@ -283,24 +312,27 @@ private Q_SLOTS:
     // A failed save leaves the file that was there as it was: the new text is written beside it
     // and takes its place only once whole.
     void failedSaveKeepsTheOldFile() {
-        const QString folder = kiv->folder.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString path = folder + QStringLiteral("/old.txt");
+        const QString path = kiv->folder.filePath(QStringLiteral("old.txt"));
         QVERIFY(writeFile(path, "old\n"));
         CKivView* view = kiv->app->OpenDocumentFile(path);
         QVERIFY(view);
         TypeText(view, QStringLiteral("new "));
-        // The folder takes no new file: the new text cannot be written beside the old one.
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        // No file may grow past 4 bytes while Kiv saves, not even as root: the new text cannot
+        // be written beside the old one.
         Questions questions;
-        view->OnCommand(Command::FileSave);
-        QVERIFY(
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (questions.asked.isEmpty())
-            QSKIP("the folder took the file anyway (running as root?)");
-        QCOMPARE(questions.asked, QStringList{QStringLiteral("Failed to save document.")});
+        {
+            const FileSizeLimit limit(4);
+            QVERIFY(limit.isSet());
+            view->OnCommand(Command::FileSave);
+        }
+        QVERIFY2(questions.asked == QStringList{QStringLiteral("Failed to save document.")},
+                 qPrintable(questions.asked.join(QStringLiteral(" | "))));
         QCOMPARE(contentsOf(path), bytes("old\n"));
         QVERIFY(view->kivDocument().isModified());
+        // Once files may grow again, the same Save writes the new text.
+        view->OnCommand(Command::FileSave);
+        QCOMPARE(contentsOf(path), bytes("new old\n"));
+        QVERIFY(!view->kivDocument().isModified());
     }
 
     // Closing a modified window asks; Yes saves (and a save that does not happen keeps the
