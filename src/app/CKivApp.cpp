@@ -43,17 +43,6 @@ namespace {
 // Documents are plain text; larger files than an edit control holds are not opened.
 constexpr qint64 kLargestDocument = 0xFFFFF;
 
-// Commands that only a view carries out; with no active view they are greyed.
-bool isViewCommand(int command) {
-    using namespace Command;
-    return command == Copy || command == Cut || command == Paste || command == Undo ||
-           command == Delete || command == Empty || command == AreYouStillThere ||
-           command == Send || command == SetFont || command == SetBackgroundColor ||
-           command == SetTabStops || command == FileSave || command == FileSaveAs ||
-           command == Snapshot || command == WordWrap || command == Print ||
-           command == PrintPreview;
-}
-
 } // namespace
 
 CKivApp::CKivApp(CSettingsStore& store, CSoundPlayer& player,
@@ -240,12 +229,7 @@ void CKivApp::closeWindowsOfKinds(const QList<int>& kinds) {
                 closing.append(child);
         }
     }
-    for (const QPointer<CChildFrame>& child : closing)
-        if (child && !child->SaveModified())
-            return;
-    for (const QPointer<CChildFrame>& child : closing)
-        if (child)
-            child->closeAsAnswered();
+    CChildFrame::CloseAll(closing);
 }
 
 // ---- views ----------------------------------------------------------------------------------
@@ -513,7 +497,8 @@ CommandState CKivApp::commandState(int command) const {
     if (lastActiveView && lastActiveView->handlesCommand(command))
         return lastActiveView->commandState(command);
     CommandState state;
-    state.enabled = !isViewCommand(command);
+    // A view's own commands are greyed while no view is active.
+    state.enabled = !CKivView::handlesCommand(command);
     switch (command) {
     case Command::LocalBroadcastWindow:
         state.enabled = !localWindowOpen();

@@ -322,7 +322,7 @@ QMimeData* CKivView::createMimeDataFromSelection() const {
 
 // ---- commands -------------------------------------------------------------------------------
 
-bool CKivView::handlesCommand(int command) const {
+bool CKivView::handlesCommand(int command) {
     switch (command) {
     case Command::Copy:
     case Command::Cut:
@@ -401,30 +401,26 @@ CommandState CKivView::commandState(int command) const {
 }
 
 void CKivView::OnCommand(int command) {
-    if (command == Command::Copy) {
-        copy();
-        return;
-    }
-    if (command == Command::Empty) {
-        Empty();
-        return;
-    }
-    if (command == Command::AreYouStillThere) {
-        askAreYouStillThere();
-        return;
-    }
-    if (command == Command::Send) {
-        const QString peerAddress = peerAddressForTransfer();
-        if (!peerAddress.isEmpty())
-            host.sendFileTo(peerAddress);
-        return;
-    }
     if (const StyleChoice choose = StyleChoiceFor(command)) {
         if (choose(this, viewStyle))
             viewStyle.applyTo(*this);
         return;
     }
+    // The commands that do not edit this window's text.
     switch (command) {
+    case Command::Copy:
+        copy();
+        return;
+    case Command::Empty:
+        Empty();
+        return;
+    case Command::AreYouStillThere:
+        askAreYouStillThere();
+        return;
+    case Command::Send:
+        if (const QString peerAddress = peerAddressForTransfer(); !peerAddress.isEmpty())
+            host.sendFileTo(peerAddress);
+        return;
     case Command::FileSave:
         doc.OnFileSave();
         return;

@@ -87,7 +87,7 @@ public:
     void OnInitialUpdate();
 
     // The commands this view handles, asked before the application's own.
-    bool handlesCommand(int command) const;
+    static bool handlesCommand(int command);
     CommandState commandState(int command) const;
     void OnCommand(int command);
 

@@ -56,6 +56,16 @@ void CChildFrame::closeAsAnswered() {
     close();
 }
 
+bool CChildFrame::CloseAll(const QList<QPointer<CChildFrame>>& frames) {
+    for (const QPointer<CChildFrame>& frame : frames)
+        if (frame && !frame->SaveModified())
+            return false;
+    for (const QPointer<CChildFrame>& frame : frames)
+        if (frame)
+            frame->closeAsAnswered();
+    return true;
+}
+
 CChildFrame::~CChildFrame() {
     host.RequestArrange(false);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 class CKivView;
 class CViewHost;
@@ -22,6 +24,9 @@ public:
     bool SaveModified();
     // Closes the window once SaveModified() said it may, without asking again.
     void closeAsAnswered();
+    // Closes several windows as one command: every modified one asks first, in the order given;
+    // Cancel at one keeps them all open (false), and no later one asks.
+    static bool CloseAll(const QList<QPointer<CChildFrame>>& frames);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

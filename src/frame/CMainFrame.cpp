@@ -555,21 +555,13 @@ void CMainFrame::resizeEvent(QResizeEvent* e) {
 void CMainFrame::closeEvent(QCloseEvent* e) {
     // Every modified window asks before any closes: Cancel at one question keeps Kiv running
     // with all its windows and connections, and no later window asks.
-    QList<QPointer<QMdiSubWindow>> children;
+    QList<QPointer<CChildFrame>> children;
     for (QMdiSubWindow* child : area->subWindowList())
-        children.append(child);
-    for (const QPointer<QMdiSubWindow>& child : children) {
-        auto* kivChild = qobject_cast<CChildFrame*>(child.data());
-        if (kivChild && !kivChild->SaveModified()) {
-            e->ignore();
-            return;
-        }
-    }
-    for (const QPointer<QMdiSubWindow>& child : children) {
-        if (auto* kivChild = qobject_cast<CChildFrame*>(child.data()))
-            kivChild->closeAsAnswered();
-        else if (child)
-            child->close();
+        if (auto* kivChild = qobject_cast<CChildFrame*>(child))
+            children.append(kivChild);
+    if (!CChildFrame::CloseAll(children)) {
+        e->ignore();
+        return;
     }
     if (!area->subWindowList().isEmpty()) {
         e->ignore(); // a window chose to stay open

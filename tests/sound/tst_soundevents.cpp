@@ -1,3 +1,4 @@
+#include "SoundRecorder.h"
 #include "settings/CSettingsKey.h"
 #include "settings/CSettingsStore.h"
 #include "settings/ForgetAllSettings.h"
@@ -15,12 +16,6 @@ namespace {
 const SettingsRoot kRoot = SettingsRoot::CurrentUser;
 const QString kScheme = QStringLiteral("AppEvents\\Schemes\\Apps\\Kiv");
 const QString kLabels = QStringLiteral("AppEvents\\EventLabels");
-
-class CRecordingPlayer : public CSoundPlayer {
-public:
-    void play(const QString& wavFilePath) override { played << wavFilePath; }
-    QStringList played;
-};
 
 // The events with their labels as the user sees them, in the order first run enters them.
 const QList<QPair<QString, QByteArray>> kExpectedEvents = {
@@ -59,7 +54,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<CSettingsStore> store;
-    CRecordingPlayer player;
+    RecordingPlayer player;
     std::unique_ptr<CSoundEvents> events;
 };
 

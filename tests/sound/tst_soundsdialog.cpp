@@ -1,6 +1,7 @@
 // Options > Sounds...: choosing, playing and taking away the file of each event, and what sound
 // playback then reads.
 
+#include "SoundRecorder.h"
 #include "settings/CSettingsStore.h"
 #include "sound/CSoundPlayer.h"
 #include "sound/CSoundsDialog.h"
@@ -16,12 +17,6 @@
 #include <memory>
 
 namespace {
-
-class CRecordingPlayer : public CSoundPlayer {
-public:
-    void play(const QString& wavFilePath) override { played << wavFilePath; }
-    QStringList played;
-};
 
 QPushButton* button(QDialog& dialog, const QString& text) {
     for (QPushButton* b : dialog.findChildren<QPushButton*>())
@@ -49,7 +44,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<CSettingsStore> store;
-    CRecordingPlayer player;
+    RecordingPlayer player;
     std::unique_ptr<CSoundEvents> sounds;
 };
 

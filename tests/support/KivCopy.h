@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KivWindows.h"
+#include "SoundRecorder.h"
 #include "app/CKivApp.h"
 #include "settings/CSettingsStore.h"
 #include "sound/CSoundPlayer.h"
@@ -9,13 +10,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-// Plays nothing; keeps every file it was asked to play.
-class RecordingPlayer : public CSoundPlayer {
-public:
-    void play(const QString& wavFilePath) override { played.append(wavFilePath); }
-    QStringList played;
-};
 
 // One complete copy of Kiv for a test: its own settings folder, its own loopback address and its
 // own windows. Start it with app->InitInstance.
